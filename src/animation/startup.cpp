@@ -1,0 +1,82 @@
+// The start-up sequence and the main loop. Every step is one platform call or one assignment,
+// with a safe point before it, so a tick or a key can be handled between any two of them.
+#include "animation/startup.h"
+
+#include "animation/frame_step.h"
+#include "animation/particles.h"
+#include "platform/console.h"
+#include "platform/events.h"
+#include "platform/program.h"
+#include "platform/surface.h"
+#include "stats/stats.h"
+
+namespace helix16 {
+
+float pointsPerColor = 0;
+double pi = 0;
+
+namespace {
+
+// The store holds 100 points a colour group; a larger answer would index past it.
+bool FitsTheStore(float answer) { return answer <= kMaxPointsPerColor; }
+
+}  // namespace
+
+void RunProgram() {
+  using platform::events;
+  using platform::SafePoint;
+  using platform::surface;
+
+  SafePoint();
+  events.SetTimerHandler(1, StatsTick);  // 1. the statistics tick, once a second
+  SafePoint();
+  events.EnableTimer();  // 2.
+  SafePoint();
+  events.SetKeyHandler(10, QuitProgram);  // 3. F10
+  SafePoint();
+  events.SetKeyHandler(9, ToggleStats);  // 4. F9
+  SafePoint();
+  events.EnableKey(9);  // 5.
+  SafePoint();
+  events.EnableKey(10);  // 6.
+  SafePoint();
+  surface.SelectGraphicsMode();  // 7. 640 x 480, 16 attributes
+  SafePoint();
+  circlesDrawn = 0;  // 8.
+  SafePoint();
+  elapsedSeconds = 0;  // 9.
+  SafePoint();
+  framesDrawn = 0;  // 10.
+  SafePoint();
+  surface.SetWindow(-320, -240, 319, 239);  // 11. y grows upward
+  SafePoint();
+  pointsPerColor = platform::ReadNumber("Points of each color(max 100)", FitsTheStore);  // 12.
+  SafePoint();
+  surface.Clear();  // 13. the prompt and the answer go with it
+  for (int attribute = 0; attribute < 16; ++attribute) {  // 14. after the clear
+    SafePoint();
+    const int* level = kStartupPalette[attribute];
+    surface.SetPaletteEntry(attribute, platform::Colour(level[0], level[1], level[2]));
+  }
+  SafePoint();
+  pi = 3.1414999961853027;  // 15. 3.1415 as a single, widened
+  SafePoint();
+  InitParticles();  // 16.
+
+  // 17. The main loop: no exit test; F10 or a fatal failure unwinds out of it.
+  platform::runStatus.mainLoopStarted.store(true, std::memory_order_relaxed);
+  for (;;) {
+    SafePoint();
+    FrameStep();
+    platform::FrameCompleted();
+  }
+}
+
+void ResetProgramState() {
+  pointsPerColor = 0;
+  pi = 0;
+  ClearParticles();
+  ClearStats();
+}
+
+}  // namespace helix16

@@ -1,0 +1,98 @@
+// Timer and function-key events and their dispatch at safe points.
+//
+// The asynchronous side (clock thread, display thread, replay script) only records signals. The
+// system thread dispatches at safe points: signals since the last safe point become pending (the
+// timer's before the keys'), and the oldest pending event runs its handler, at most one per safe
+// point. While a handler runs its event is held: a signal meanwhile is remembered and makes the
+// event pending again as soon as the handler returns, so the same event never nests. Signals to
+// an event that is off are lost; signals before dispatch merge into one.
+//
+// When nothing is signalled or pending, a safe point is one relaxed atomic load and a branch.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace helix16::platform {
+
+using Handler = void (*)();
+
+enum class EventId : uint8_t { kTimer = 0, kF9 = 1, kF10 = 2 };
+inline constexpr int kEventCount = 3;
+
+enum class EventState : uint8_t { kOff, kOn, kHeld };
+
+// Starts and stops the source of timer periods. The real program's clock thread implements it;
+// tests and the replay tool leave it unset and signal periods themselves.
+class TimerDriver {
+ public:
+  virtual ~TimerDriver() = default;
+  // Begins counting periods of `ticks` PC-clock ticks from now; each period's end calls
+  // Events::SignalTimer(). Replaces any counting in progress.
+  virtual void Start(int64_t ticks) = 0;
+  virtual void Stop() = 0;
+};
+
+// Called on the slow path of every safe point, before anything is dispatched there, while a
+// hook is installed (the replay tool counts safe points and parks the system thread in it).
+using SafePointHook = void (*)(void* context);
+
+class Events {
+ public:
+  // System-thread operations. Bad arguments are fatal ("Illegal function call").
+  void SetTimerHandler(int64_t seconds, Handler handler);  // seconds 1..86400
+  void EnableTimer();
+  void SetKeyHandler(int key, Handler handler);  // key 9 (F9) or 10 (F10)
+  void EnableKey(int key);
+  bool KeyEnabled(int key) const;  // on or held: a press is taken by the event layer
+
+  // No further dispatch, ever: every event off, the timer released. Used by program end.
+  void Shutdown();
+
+  // Asynchronous side, any thread.
+  void SignalTimer();
+  void SignalKey(int key);  // 9 or 10
+
+  // The safe point.
+  void SafePoint() {
+    if (attention_.load(std::memory_order_relaxed) != 0) [[unlikely]]
+      SlowPath();
+  }
+
+  // Setup by the program, the replay tool and tests (system thread, before running).
+  void SetTimerDriver(TimerDriver* driver);
+  void SetSafePointHook(SafePointHook hook, void* context);  // forces the slow path while set
+  void Reset();  // every event off and without handler, nothing signalled or pending, no hook
+
+  // Inspection for tests and the replay tool.
+  EventState State(EventId id) const;
+  bool Pending(EventId id) const;
+  int64_t TimerPeriodTicks() const;
+
+  // 18n + round(n / 5) PC-clock ticks for a period of n seconds.
+  static int64_t PeriodTicks(int64_t seconds);
+
+ private:
+  void SlowPath();
+  void RefreshAttention();
+
+  // Bits 0..2: signalled, by EventId. Bit 3: something is pending. Bit 4: hook installed.
+  std::atomic<uint32_t> attention_{0};
+  std::atomic<uint8_t> state_[kEventCount] = {};  // EventState, read by the asynchronous side
+  Handler handlers_[kEventCount] = {};
+  bool remembered_[kEventCount] = {};
+  EventId pendingQueue_[kEventCount] = {};  // oldest first
+  int pendingCount_ = 0;
+  int64_t timerSeconds_ = 0;
+  TimerDriver* timerDriver_ = nullptr;
+  SafePointHook hook_ = nullptr;
+  void* hookContext_ = nullptr;
+  bool shutDown_ = false;
+};
+
+extern Events events;
+
+// The safe point of the system's code.
+inline void SafePoint() { events.SafePoint(); }
+
+}  // namespace helix16::platform

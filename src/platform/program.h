@@ -1,0 +1,52 @@
+// Program end, fatal failures and the platform's start. The system's code runs on one thread of
+// its own; program end unwinds that thread to its top, where the program (or the replay tool)
+// picks up the exit status.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace helix16::platform {
+
+// Thrown to leave the system thread; carries the exit status.
+struct ProgramExit {
+  int status;
+};
+
+// What the replay tool and the benchmark read about the run.
+struct RunStatus {
+  std::atomic<bool> ended{false};
+  std::atomic<bool> mainLoopStarted{false};
+  std::atomic<uint64_t> framesCompleted{0};  // passes of the main loop that returned
+  std::string fatalMessage;                  // empty unless a fatal failure ended the run
+  bool fatal = false;
+};
+extern RunStatus runStatus;
+
+// Counts one completed pass of the main loop. The system thread is the only writer, so a plain
+// load and store suffice; readers on other threads see a recent value.
+inline void FrameCompleted() {
+  runStatus.framesCompleted.store(
+      runStatus.framesCompleted.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// Before the system's first step: surface, events and keyboard to their state at start.
+void InitPlatform();
+
+// Ends the program: no further dispatch, the surface back to text mode (cleared, default
+// palette), timer and keys released, exit status 0.
+[[noreturn]] void EndProgram();
+
+// A failing platform operation: the message on a new line, "Hit any key to return to system" on
+// the next, a wait for a key where one can be pressed, then the end with a non-zero status.
+[[noreturn]] void Fatal(std::string_view message);
+
+inline constexpr int kFatalExitStatus = 1;
+
+// Runs the system (the start-up and main loop) on the calling thread until it ends, and returns
+// its exit status.
+int RunSystem();
+
+}  // namespace helix16::platform

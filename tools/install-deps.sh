@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a make target needs: `run` (the program), `test` (the tests
+# and benchmarks, with the real-screen tests' Xvfb, xdotool and tmux). Only what is missing is
+# installed; without root it prints the one apt-get line to run and fails.
+set -euo pipefail
+
+run_packages=(g++ cmake make pkg-config libsdl2-dev libncurses-dev libpng-dev)
+test_packages=("${run_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils tmux clang-14 libclang-rt-14-dev)
+
+case "${1:-}" in
+  run) wanted=("${run_packages[@]}") ;;
+  test) wanted=("${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Run as root:" >&2
+  echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
