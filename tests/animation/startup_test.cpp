@@ -1,0 +1,100 @@
+// The start-up sequence, observed through the replay tool: the order of its steps, the prompt,
+// the palette, and events handled during it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "animation/startup.h"
+#include "support/replay_runner.h"
+
+namespace helix16 {
+namespace {
+
+using testing::JsonNumber;
+using testing::JsonNumbers;
+using testing::JsonValue;
+using testing::ReplayRun;
+
+TEST(StartUp, ProgramsThePaletteAfterTheClear) {
+  ReplayRun run("answer 10\nframes 1\nstate @/s.json\n");
+  ASSERT_EQ(run.status(), 0) << run.stderr_text();
+  const std::vector<double> palette = JsonNumbers(JsonValue(run.File("s.json"), "palette"));
+  ASSERT_EQ(palette.size(), 16u);
+  for (int a = 0; a < 16; ++a) {
+    const int* rgb = kStartupPalette[a];
+    EXPECT_EQ(palette[a], rgb[0] + 256 * rgb[1] + 65536 * rgb[2]) << "attribute " << a;
+  }
+  EXPECT_EQ(palette[0], 1 + 256 + 65536);   // (1, 1, 1), not black
+  EXPECT_EQ(palette[2], 35 + 256 * 39 + 65536 * 35);
+  EXPECT_EQ(JsonValue(run.File("s.json"), "pi"), "3.1414999961853027");
+  EXPECT_EQ(static_cast<double>(3.1415f), 3.1414999961853027);
+}
+
+TEST(StartUp, PromptShowsTheAnswerAndBadAnswersAreAskedAgain) {
+  ReplayRun run("answer 1x\nanswer 100.2\nanswer 7\nsteps 0\nwait-input\n");
+  // After "7" the start-up continues into the main loop, so wait-input fails on line 5.
+  EXPECT_EQ(run.status(), 2);
+  ReplayRun layout("answer 1x\nwait-input\ntext @/t.txt\n");
+  ASSERT_EQ(layout.status(), 0) << layout.stderr_text();
+  EXPECT_EQ(layout.TextRow("t.txt", 1).substr(0, 34), "Points of each color(max 100)? 1x ");
+  EXPECT_EQ(layout.TextRow("t.txt", 2), std::string(80, ' '));
+  EXPECT_EQ(layout.TextRow("t.txt", 3).substr(0, 16), "Redo from start ");
+  EXPECT_EQ(layout.TextRow("t.txt", 4).substr(0, 32), "Points of each color(max 100)? ");
+}
+
+TEST(StartUp, AcceptedCountsAreUsedUnchanged) {
+  struct Case {
+    const char* answer;
+    const char* stored;
+  } cases[] = {{"100", "100"}, {"2.5", "2.5"}, {"0", "0"}, {"-3", "-3"}, {"", "0"},
+               {"0.999", "0.999"}};
+  for (const Case& c : cases) {
+    ReplayRun run(std::string("answer ") + c.answer + "\nframes 1\nstate @/s.json\n");
+    ASSERT_EQ(run.status(), 0) << c.answer << ": " << run.stderr_text();
+    EXPECT_EQ(JsonValue(run.File("s.json"), "pointsPerColor"), c.stored) << c.answer;
+  }
+}
+
+TEST(StartUp, TickDuringThePromptRunsRightAfterTheAnswerBeforeTheClear) {
+  // Signalled while the prompt waits; nothing is dispatched inside the input, and the safe point
+  // before the clear runs the synchronising tick.
+  ReplayRun run(
+      "wait-input\ntimer\ntimer\nanswer 4\nsteps 1\nstate @/s.json\ntext @/t.txt\n");
+  ASSERT_EQ(run.status(), 0) << run.stderr_text();
+  const std::string state = run.File("s.json");
+  EXPECT_EQ(JsonNumber(state, "clockStarted"), -1);
+  EXPECT_EQ(JsonNumber(state, "elapsedSeconds"), 0);
+  EXPECT_EQ(run.TextRow("t.txt", 1).substr(0, 33), "Points of each color(max 100)? 4 ");
+}
+
+TEST(StartUp, F10EndsAtTheNextSafePointOnceEnabled) {
+  // Safe point k precedes step k; parked before the sixth, F10 (step 6) is not yet enabled and
+  // its press is lost.
+  ReplayRun early("steps 5\nkey F10\nsteps 1\nstate @/s.json\n");
+  ASSERT_EQ(early.status(), 0) << early.stderr_text();
+  EXPECT_EQ(JsonValue(early.File("s.json"), "ended"), "false");
+  ReplayRun enabled("steps 6\nkey F10\nsteps 1\nstate @/s.json\n");
+  ASSERT_EQ(enabled.status(), 0) << enabled.stderr_text();
+  EXPECT_EQ(JsonValue(enabled.File("s.json"), "ended"), "true");
+  EXPECT_EQ(JsonNumber(enabled.File("s.json"), "safePoints"), 7);
+}
+
+TEST(StartUp, F10DuringThePromptEndsRightAfterTheAnswer) {
+  ReplayRun run("wait-input\nkey F10\nanswer 5\nsteps 1\nstate @/s.json\n");
+  ASSERT_EQ(run.status(), 0) << run.stderr_text();
+  const std::string state = run.File("s.json");
+  EXPECT_EQ(JsonValue(state, "ended"), "true");
+  EXPECT_EQ(JsonValue(state, "pointsPerColor"), "5");
+  EXPECT_EQ(JsonNumber(state, "framesCompleted"), 0);
+}
+
+TEST(StartUp, EmptyStoreRunsFramesThatDrawNothing) {
+  ReplayRun run("answer 0\nframes 50\nstate @/s.json\n");
+  ASSERT_EQ(run.status(), 0) << run.stderr_text();
+  EXPECT_EQ(JsonNumber(run.File("s.json"), "framesDrawn"), 50);
+  EXPECT_EQ(JsonNumber(run.File("s.json"), "circlesDrawn"), 0);
+}
+
+}  // namespace
+}  // namespace helix16

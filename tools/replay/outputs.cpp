@@ -1,0 +1,211 @@
+// Screen and state outputs of the replay tool. They read the surface and the system's globals
+// while the system thread is parked, so they see a consistent picture.
+#include "outputs.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "animation/particles.h"
+#include "animation/startup.h"
+#include "platform/font.h"
+#include "platform/program.h"
+#include "platform/surface.h"
+#include "stats/stats.h"
+
+namespace helix16::replay {
+
+namespace {
+
+using platform::surface;
+
+// A level 0..63 of the palette as an 8-bit channel.
+uint8_t Channel(uint32_t level) { return static_cast<uint8_t>((level * 255 + 31) / 63); }
+
+template <typename T>
+void AppendNumber(std::string* out, T value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out->append(buffer, result.ptr);
+}
+
+void AppendArray(std::string* out, const float* values, int count) {
+  *out += '[';
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) *out += ',';
+    AppendNumber(out, values[i]);
+  }
+  *out += ']';
+}
+
+void AppendString(std::string* out, const std::string& text) {
+  *out += '"';
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      *out += '\\';
+      *out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      *out += escape;
+    } else {
+      *out += static_cast<char>(c);
+    }
+  }
+  *out += '"';
+}
+
+std::string Failure(const std::string& path) { return path + ": " + std::strerror(errno); }
+
+}  // namespace
+
+std::string ScreenText() {
+  std::string text;
+  text.reserve(platform::kTextRows * (platform::kTextColumns + 1));
+  for (int row = 0; row < platform::kTextRows; ++row) {
+    for (int column = 0; column < platform::kTextColumns; ++column) {
+      uint8_t rows[platform::kCellHeight] = {};
+      bool other = false;
+      for (int y = 0; y < platform::kCellHeight; ++y) {
+        for (int x = 0; x < platform::kCellWidth; ++x) {
+          const uint8_t a = surface.Pixel(column * platform::kCellWidth + x,
+                                          row * platform::kCellHeight + y);
+          if (a == platform::kTextAttribute) rows[y] |= static_cast<uint8_t>(0x80 >> x);
+          else if (a != 0) other = true;
+        }
+      }
+      const char c = other ? 0 : platform::MatchGlyph(rows);
+      text += c == 0 ? '?' : c;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string StateJson(bool waitingForInput, uint64_t safePoints) {
+  std::string out;
+  out.reserve(64 * 1024);
+  auto key = [&out](const char* name) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
+  };
+  out += '{';
+  key("framesDrawn"), AppendNumber(&out, framesDrawn);
+  key("circlesDrawn"), AppendNumber(&out, circlesDrawn);
+  key("elapsedSeconds"), AppendNumber(&out, elapsedSeconds);
+  key("clockStarted"), AppendNumber(&out, clockStarted);
+  key("statsVisible"), AppendNumber(&out, statsVisible);
+  key("fps"), AppendNumber(&out, fps);
+  key("pps"), AppendNumber(&out, pps);
+  key("pointsPerColor"), AppendNumber(&out, pointsPerColor);
+  key("pi"), AppendNumber(&out, pi);
+  key("radius"), AppendArray(&out, radius, kParticleEntries);
+  key("angle"), AppendArray(&out, angle, kParticleEntries);
+  key("height"), AppendArray(&out, height, kParticleEntries);
+  key("radiusStep"), AppendArray(&out, radiusStep, kParticleEntries);
+  key("heightStep"), AppendArray(&out, heightStep, kParticleEntries);
+  key("colorGroup"), AppendArray(&out, colorGroup, kParticleEntries);
+  key("history");
+  out += '[';
+  for (int slot = 0; slot < kHistorySlots; ++slot) {
+    out += slot > 0 ? ",[" : "[";
+    for (int component = 0; component < kHistoryComponents; ++component) {
+      if (component > 0) out += ',';
+      AppendArray(&out, history[slot][component], kParticleEntries);
+    }
+    out += ']';
+  }
+  out += ']';
+  key("palette");
+  out += '[';
+  for (int a = 0; a < platform::kAttributes; ++a) {
+    if (a > 0) out += ',';
+    AppendNumber(&out, surface.PaletteEntry(a));
+  }
+  out += ']';
+  key("cursor");
+  out += '[';
+  AppendNumber(&out, surface.Row());
+  out += ',';
+  AppendNumber(&out, surface.Column());
+  out += ']';
+  key("safePoints"), AppendNumber(&out, safePoints);
+  key("framesCompleted"), AppendNumber(&out, platform::runStatus.framesCompleted.load());
+  key("waitingForInput"), out += waitingForInput ? "true" : "false";
+  key("ended"), out += platform::runStatus.ended.load() ? "true" : "false";
+  key("fatal");
+  if (platform::runStatus.fatal) AppendString(&out, platform::runStatus.fatalMessage);
+  else out += "null";
+  out += "}\n";
+  return out;
+}
+
+bool WriteFile(const std::string& path, const std::string& contents, std::string* reason) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *reason = Failure(path);
+    return false;
+  }
+  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  if (std::fclose(file) != 0 || !written) {
+    *reason = Failure(path);
+    return false;
+  }
+  return true;
+}
+
+bool WriteAttrs(const std::string& path, std::string* reason) {
+  std::string pixels(platform::kWidth * platform::kHeight, '\0');
+  surface.CopyPixels(reinterpret_cast<uint8_t*>(pixels.data()));
+  return WriteFile(path, pixels, reason);
+}
+
+bool WriteScreenshot(const std::string& path, std::string* reason) {
+  uint8_t rgb[platform::kAttributes][3];
+  for (int a = 0; a < platform::kAttributes; ++a) {
+    const uint32_t colour = surface.PaletteEntry(a);
+    rgb[a][0] = Channel(colour & 0xFF);
+    rgb[a][1] = Channel((colour >> 8) & 0xFF);
+    rgb[a][2] = Channel((colour >> 16) & 0xFF);
+  }
+  std::vector<uint8_t> attributes(platform::kWidth * platform::kHeight);
+  surface.CopyPixels(attributes.data());
+  std::vector<uint8_t> image(attributes.size() * 3);
+  for (size_t i = 0; i < attributes.size(); ++i)
+    std::memcpy(&image[i * 3], rgb[attributes[i] & 0x0F], 3);
+
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *reason = Failure(path);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    *reason = path + ": PNG encoding failed";
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, platform::kWidth, platform::kHeight, 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < platform::kHeight; ++y)
+    png_write_row(png, &image[static_cast<size_t>(y) * platform::kWidth * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) {
+    *reason = Failure(path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace helix16::replay
