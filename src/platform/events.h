@@ -68,6 +68,8 @@ class Events {
   EventState State(EventId id) const;
   bool Pending(EventId id) const;
   int64_t TimerPeriodTicks() const;
+  // True when a safe point takes the fast path: nothing signalled or pending, no hook.
+  bool Idle() const { return attention_.load(std::memory_order_relaxed) == 0; }
 
   // 18n + round(n / 5) PC-clock ticks for a period of n seconds.
   static int64_t PeriodTicks(int64_t seconds);

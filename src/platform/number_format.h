@@ -6,9 +6,13 @@
 
 namespace helix16::platform {
 
+// Room for the longest text: a "%", a "-", the 309 integer digits of the largest double (one
+// more after rounding up), the point and two decimals.
+inline constexpr int kNumberTextCapacity = 320;
+
 // A number's text in a fixed buffer, so printing allocates nothing.
 struct NumberText {
-  char chars[48] = {};
+  char chars[kNumberTextCapacity] = {};
   int length = 0;
   std::string_view view() const { return {chars, static_cast<size_t>(length)}; }
 };

@@ -3,6 +3,7 @@
 // ends at a fixed time k * period after that moment, so no drift accumulates.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -32,6 +33,7 @@ class ClockThread final : public TimerDriver {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::thread thread_;
+  std::chrono::steady_clock::time_point start_{};  // the moment of the latest Start
   uint64_t generation_ = 0;  // bumped by Start and Stop; a thread of an older one stops
 };
 

@@ -1,11 +1,12 @@
 // The start-up sequence, observed through the replay tool: the order of its steps, the prompt,
 // the palette, and events handled during it.
+#include "animation/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "animation/startup.h"
 #include "support/replay_runner.h"
 
 namespace helix16 {
@@ -25,7 +26,7 @@ TEST(StartUp, ProgramsThePaletteAfterTheClear) {
     const int* rgb = kStartupPalette[a];
     EXPECT_EQ(palette[a], rgb[0] + 256 * rgb[1] + 65536 * rgb[2]) << "attribute " << a;
   }
-  EXPECT_EQ(palette[0], 1 + 256 + 65536);   // (1, 1, 1), not black
+  EXPECT_EQ(palette[0], 1 + 256 + 65536);  // (1, 1, 1), not black
   EXPECT_EQ(palette[2], 35 + 256 * 39 + 65536 * 35);
   EXPECT_EQ(JsonValue(run.File("s.json"), "pi"), "3.1414999961853027");
   EXPECT_EQ(static_cast<double>(3.1415f), 3.1414999961853027);
@@ -40,15 +41,15 @@ TEST(StartUp, PromptShowsTheAnswerAndBadAnswersAreAskedAgain) {
   EXPECT_EQ(layout.TextRow("t.txt", 1).substr(0, 34), "Points of each color(max 100)? 1x ");
   EXPECT_EQ(layout.TextRow("t.txt", 2), std::string(80, ' '));
   EXPECT_EQ(layout.TextRow("t.txt", 3).substr(0, 16), "Redo from start ");
-  EXPECT_EQ(layout.TextRow("t.txt", 4).substr(0, 32), "Points of each color(max 100)? ");
+  EXPECT_EQ(layout.TextRow("t.txt", 4).substr(0, 31), "Points of each color(max 100)? ");
 }
 
 TEST(StartUp, AcceptedCountsAreUsedUnchanged) {
   struct Case {
     const char* answer;
     const char* stored;
-  } cases[] = {{"100", "100"}, {"2.5", "2.5"}, {"0", "0"}, {"-3", "-3"}, {"", "0"},
-               {"0.999", "0.999"}};
+  } cases[] = {{"100", "100"}, {"2.5", "2.5"}, {"0", "0"},
+               {"-3", "-3"},   {"", "0"},      {"0.999", "0.999"}};
   for (const Case& c : cases) {
     ReplayRun run(std::string("answer ") + c.answer + "\nframes 1\nstate @/s.json\n");
     ASSERT_EQ(run.status(), 0) << c.answer << ": " << run.stderr_text();
@@ -57,15 +58,27 @@ TEST(StartUp, AcceptedCountsAreUsedUnchanged) {
 }
 
 TEST(StartUp, TickDuringThePromptRunsRightAfterTheAnswerBeforeTheClear) {
-  // Signalled while the prompt waits; nothing is dispatched inside the input, and the safe point
-  // before the clear runs the synchronising tick.
-  ReplayRun run(
-      "wait-input\ntimer\ntimer\nanswer 4\nsteps 1\nstate @/s.json\ntext @/t.txt\n");
+  // Signalled (twice, merging) while the prompt waits; nothing is dispatched inside the input.
+  // Stepping one safe point at a time, the synchronising tick must be done while the prompt and
+  // the answer are still on the screen.
+  std::string script = "wait-input\ntimer\ntimer\nanswer 4\n";
+  constexpr int kSteps = 40;
+  for (int k = 1; k <= kSteps; ++k)
+    script +=
+        "steps 1\nstate @/s" + std::to_string(k) + ".json\ntext @/t" + std::to_string(k) + ".txt\n";
+  ReplayRun run(script);
   ASSERT_EQ(run.status(), 0) << run.stderr_text();
-  const std::string state = run.File("s.json");
-  EXPECT_EQ(JsonNumber(state, "clockStarted"), -1);
-  EXPECT_EQ(JsonNumber(state, "elapsedSeconds"), 0);
-  EXPECT_EQ(run.TextRow("t.txt", 1).substr(0, 33), "Points of each color(max 100)? 4 ");
+  // Between its steps 1 and 3 the synchronising tick holds elapsedSeconds at -1.
+  int inTick = 0;
+  for (int k = 1; k <= kSteps && inTick == 0; ++k)
+    if (JsonNumber(run.File("s" + std::to_string(k) + ".json"), "elapsedSeconds") == -1) inTick = k;
+  ASSERT_NE(inTick, 0) << "the tick never ran";
+  const std::string t = "t" + std::to_string(inTick) + ".txt";
+  EXPECT_EQ(run.TextRow(t, 1).substr(0, 33), "Points of each color(max 100)? 4 ");
+  EXPECT_EQ(JsonNumber(run.File("s" + std::to_string(inTick) + ".json"), "clockStarted"), 0);
+  // The two signals merged into one tick: later states show the clock synchronised, at 0.
+  EXPECT_EQ(JsonNumber(run.File("s40.json"), "clockStarted"), -1);
+  EXPECT_EQ(JsonNumber(run.File("s40.json"), "elapsedSeconds"), 0);
 }
 
 TEST(StartUp, F10EndsAtTheNextSafePointOnceEnabled) {

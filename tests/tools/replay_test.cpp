@@ -38,8 +38,7 @@ TEST(Replay, ExampleScriptShowsTheFirstTick) {
   const std::string text = run.File("after-first-tick.txt");
   ASSERT_EQ(text.size(), 30u * 81u);
   for (int row = 1; row <= 30; ++row)
-    EXPECT_EQ(run.TextRow("after-first-tick.txt", row).find_first_not_of(" ?"),
-              std::string::npos)
+    EXPECT_EQ(run.TextRow("after-first-tick.txt", row).find_first_not_of(" ?"), std::string::npos)
         << "row " << row;
 }
 
@@ -71,7 +70,7 @@ TEST(Replay, WaitInputStopsAtThePrompt) {
   ReplayRun run("wait-input\nstate @/s.json\ntext @/t.txt\n");
   ASSERT_EQ(run.status(), 0) << run.stderr_text();
   EXPECT_EQ(JsonValue(run.File("s.json"), "waitingForInput"), "true");
-  EXPECT_EQ(run.TextRow("t.txt", 1).substr(0, 32), "Points of each color(max 100)? ");
+  EXPECT_EQ(run.TextRow("t.txt", 1).substr(0, 31), "Points of each color(max 100)? ");
 }
 
 struct FailureCase {
@@ -89,16 +88,13 @@ TEST_P(ReplayFailure, StopsWithStatusTwoAndTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ReplayFailure,
-    ::testing::Values(
-        FailureCase{"# comment\n\njump 3\n", "line 3: "},
-        FailureCase{"steps -1\n", "line 1: "},
-        FailureCase{"frames\n", "line 1: "},
-        FailureCase{"key F11\n", "line 1: "},
-        FailureCase{"state\n", "line 1: "},
-        // Input wanted and no key queued.
-        FailureCase{"frames 1\n", "line 1: "},
-        FailureCase{"answer 5\nwait-input\n", "line 2: "},
-        FailureCase{"state /nonexistent-folder/s.json\n", "line 1: "}));
+    ::testing::Values(FailureCase{"# comment\n\njump 3\n", "line 3: "},
+                      FailureCase{"steps -1\n", "line 1: "}, FailureCase{"frames\n", "line 1: "},
+                      FailureCase{"key F11\n", "line 1: "}, FailureCase{"state\n", "line 1: "},
+                      // Input wanted and no key queued.
+                      FailureCase{"frames 1\n", "line 1: "},
+                      FailureCase{"answer 5\nwait-input\n", "line 2: "},
+                      FailureCase{"state /nonexistent-folder/s.json\n", "line 1: "}));
 
 TEST(Replay, WhatRanBeforeAFailureStaysDone) {
   ReplayRun run("answer 2\nframes 2\nstate @/s.json\nbogus\n");
@@ -121,7 +117,7 @@ TEST(Replay, TypedEscapes) {
   EXPECT_EQ(JsonValue(run.File("s.json"), "pointsPerColor"), "1");
   ReplayRun backslash("type \\\\\\n\nwait-input\ntext @/t.txt\n");
   ASSERT_EQ(backslash.status(), 0) << backslash.stderr_text();
-  EXPECT_EQ(backslash.TextRow("t.txt", 1).substr(0, 33), "Points of each color(max 100)? \\");
+  EXPECT_EQ(backslash.TextRow("t.txt", 1).substr(0, 32), "Points of each color(max 100)? \\");
   EXPECT_EQ(backslash.TextRow("t.txt", 3).substr(0, 15), "Redo from start");
 }
 

@@ -143,7 +143,8 @@ void QueueKeys(const std::string& keys) {
 }  // namespace
 
 int RunScript(std::istream& in, std::ostream& err) {
-  Controller controller;
+  // Never destroyed: the system thread may stay parked on it until the process ends.
+  Controller& controller = *new Controller;
   std::string line;
   std::string reason;
   for (int number = 1; std::getline(in, line); ++number) {

@@ -1,0 +1,57 @@
+// The particle store and its initial layout: four helices, one per colour group, that differ only
+// in radius. A safe point precedes every write, so handlers can run in the middle of the layout.
+#include "animation/particles.h"
+
+#include <algorithm>
+
+#include "animation/arithmetic.h"
+#include "animation/startup.h"
+#include "platform/events.h"
+
+namespace helix16 {
+
+float radius[kParticleEntries];
+float angle[kParticleEntries];
+float height[kParticleEntries];
+float radiusStep[kParticleEntries];
+float heightStep[kParticleEntries];
+float colorGroup[kParticleEntries];
+float history[kHistorySlots][kHistoryComponents][kParticleEntries];
+
+void InitParticles() {
+  using platform::SafePoint;
+  const float c = 0.1f;  // the single nearest to 0.1: 0.10000000149011612
+
+  // Both loops read their bounds once, when they start, and test before every pass.
+  for (float g = 0; g <= 3; g = float(Ext(g) + 1)) {
+    const float members = pointsPerColor;
+    for (float i = 1; i <= members; i = float(Ext(i) + 1)) {
+      const Ext s = Ext(g) * pointsPerColor + i;  // unrounded; heightStep uses it as it is
+      const int p = RoundedIndex(s);
+      // Counts above 100 a group are refused at start; should one arrive, its members past the
+      // store are left out rather than written outside it.
+      if (p < 0 || p >= kParticleEntries) continue;
+
+      SafePoint();
+      radius[p] = float((Ext(g) + 1) / 2);
+      SafePoint();
+      angle[p] = float(Ext(i) * pi / 18);  // pi and 18 are doubles
+      SafePoint();
+      height[p] = float(Ext(i) / 4);
+      SafePoint();
+      radiusStep[p] = float(Ext(i) / 1000 + c);
+      SafePoint();
+      heightStep[p] = float(s / 10000 + c);
+      SafePoint();
+      colorGroup[p] = g;
+    }
+  }
+}
+
+void ClearParticles() {
+  for (float* array : {radius, angle, height, radiusStep, heightStep, colorGroup})
+    std::fill_n(array, kParticleEntries, 0.0f);
+  std::fill_n(&history[0][0][0], kHistorySlots * kHistoryComponents * kParticleEntries, 0.0f);
+}
+
+}  // namespace helix16

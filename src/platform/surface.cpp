@@ -1,0 +1,231 @@
+// The display surface: pixels, palette, logical window, circles and the text grid. Relies on the
+// font (GlyphRow) for the text cells, on the number texts for printing numbers, and on Fatal for
+// bad arguments. Only the system thread writes; every write ends by bumping the generation once.
+#include "platform/surface.h"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/font.h"
+#include "platform/number_format.h"
+#include "platform/program.h"
+
+namespace helix16::platform {
+
+const uint32_t kDefaultPalette[kAttributes] = {
+    Colour(0, 0, 0),    Colour(0, 0, 42),   Colour(0, 42, 0),   Colour(0, 42, 42),
+    Colour(42, 0, 0),   Colour(42, 0, 42),  Colour(42, 21, 0),  Colour(42, 42, 42),
+    Colour(21, 21, 21), Colour(21, 21, 63), Colour(21, 63, 21), Colour(21, 63, 63),
+    Colour(63, 21, 21), Colour(63, 21, 63), Colour(63, 63, 21), Colour(63, 63, 63),
+};
+
+Surface surface;
+
+namespace {
+
+constexpr const char* kIllegalFunctionCall = "Illegal function call";
+constexpr const char* kOverflow = "Overflow";
+
+// Pixel radii from this on do not fit a 16-bit integer.
+constexpr long double kRadiusLimit = 32768;
+// Mapped coordinates are clamped to this far off the screen, so that a centre plus or minus any
+// radius stays a valid int and still lies off the screen.
+constexpr long double kCoordinateLimit = 1 << 24;
+// Every colour level is 0..63: no bit outside these may be set.
+constexpr int64_t kColourMask = 0x3F3F3F;
+constexpr uint8_t kBackground = 0;
+
+constexpr int kScrollPixelRows = kScrollRows * kCellHeight;
+
+// Rounds to nearest, ties to even (the default rounding mode), clamped into int range.
+int ToPixel(long double value) {
+  value = std::nearbyintl(value);
+  if (!(value >= -kCoordinateLimit)) return static_cast<int>(-kCoordinateLimit);  // NaN too
+  if (value > kCoordinateLimit) return static_cast<int>(kCoordinateLimit);
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+void Surface::SelectGraphicsMode() {
+  for (auto& pixel : pixels_) pixel.store(kBackground, std::memory_order_relaxed);
+  for (int a = 0; a < kAttributes; ++a)
+    palette_[a].store(kDefaultPalette[a], std::memory_order_relaxed);
+  windowSet_ = false;
+  x1_ = y1_ = x2_ = y2_ = 0;
+  row_ = 1;
+  column_ = 1;
+  Touch();
+}
+
+void Surface::SetWindow(float x1, float y1, float x2, float y2) {
+  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2) || x1 == x2 || y1 == y2)
+    Fatal(kIllegalFunctionCall);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  windowSet_ = true;
+  x1_ = x1;
+  y1_ = y1;
+  x2_ = x2;
+  y2_ = y2;
+}
+
+int Surface::MapX(float x) const {
+  long double column = x;
+  if (windowSet_) column = (column - x1_) * (kWidth - 1) / (static_cast<long double>(x2_) - x1_);
+  return ToPixel(column);
+}
+
+int Surface::MapY(float y) const {
+  long double row = y;
+  if (windowSet_)
+    row = (static_cast<long double>(y2_) - row) * (kHeight - 1) /
+          (static_cast<long double>(y2_) - y1_);
+  return ToPixel(row);
+}
+
+void Surface::DrawCircle(float x, float y, float radius, int attribute) {
+  if (attribute < 0 || attribute >= kAttributes) Fatal(kIllegalFunctionCall);
+  if (!(radius >= 0)) Fatal(kIllegalFunctionCall);  // negative, or not a number
+  long double scaled = radius;
+  if (windowSet_) scaled = scaled * (kWidth - 1) / (static_cast<long double>(x2_) - x1_);
+  scaled = std::nearbyintl(scaled);
+  if (!(scaled < kRadiusLimit)) Fatal(kOverflow);
+  const int r = static_cast<int>(scaled);
+  const int cx = MapX(x);
+  const int cy = MapY(y);
+  const auto a = static_cast<uint8_t>(attribute);
+
+  // The midpoint walk over one octant, each step mirrored into all eight.
+  auto trace = [r, cx, cy](auto plot) {
+    int dx = 0;
+    int dy = r;
+    int d = 1 - r;
+    for (;;) {
+      plot(cx + dx, cy + dy);
+      plot(cx - dx, cy + dy);
+      plot(cx + dx, cy - dy);
+      plot(cx - dx, cy - dy);
+      plot(cx + dy, cy + dx);
+      plot(cx - dy, cy + dx);
+      plot(cx + dy, cy - dx);
+      plot(cx - dy, cy - dx);
+      if (dx >= dy) break;
+      if (d >= 0) {
+        d += 2 - 2 * dy;
+        --dy;
+      }
+      d += 2 * dx + 3;
+      ++dx;
+    }
+  };
+  if (cx - r >= 0 && cx + r < kWidth && cy - r >= 0 && cy + r < kHeight) {
+    trace([this, a](int px, int py) {
+      pixels_[py * kWidth + px].store(a, std::memory_order_relaxed);
+    });
+  } else {
+    trace([this, a](int px, int py) { SetPixel(px, py, a); });
+  }
+  Touch();
+}
+
+void Surface::SetPaletteEntry(int attribute, int64_t colour) {
+  if (attribute < 0 || attribute >= kAttributes || colour < 0 || (colour & ~kColourMask) != 0)
+    Fatal(kIllegalFunctionCall);
+  palette_[attribute].store(static_cast<uint32_t>(colour), std::memory_order_relaxed);
+  Touch();
+}
+
+void Surface::Clear() {
+  for (auto& pixel : pixels_) pixel.store(kBackground, std::memory_order_relaxed);
+  row_ = 1;
+  column_ = 1;
+  Touch();
+}
+
+void Surface::Locate(int row, int column) {
+  if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns)
+    Fatal(kIllegalFunctionCall);
+  row_ = row;
+  column_ = column;
+}
+
+void Surface::Print(std::string_view text, bool lineEnd) {
+  PrintItem(text, true, lineEnd);
+}
+
+void Surface::Print(float value, bool lineEnd) {
+  PrintItem(FormatPlain(value).view(), true, lineEnd);
+}
+
+void Surface::Print(double value, bool lineEnd) {
+  PrintItem(FormatPlain(value).view(), true, lineEnd);
+}
+
+void Surface::Print(int32_t value, bool lineEnd) {
+  PrintItem(FormatPlain(value).view(), true, lineEnd);
+}
+
+void Surface::PrintPicture(double value, bool lineEnd) {
+  PrintItem(FormatPicture(value).view(), false, lineEnd);
+}
+
+void Surface::PrintItem(std::string_view text, bool fit, bool lineEnd) {
+  const int length = static_cast<int>(text.size());
+  if (fit && column_ > 1 && length > kTextColumns + 1 - column_) LineEnd();
+  for (char c : text) {
+    if (column_ > kTextColumns) LineEnd();
+    PaintCell(row_, column_, c);
+    ++column_;
+  }
+  if (lineEnd) LineEnd();
+  Touch();
+}
+
+void Surface::PutChar(char c) {
+  if (column_ > kTextColumns) LineEnd();
+  PaintCell(row_, column_, c);
+  ++column_;
+  Touch();
+}
+
+void Surface::LineEnd() {
+  column_ = 1;
+  if (row_ == kScrollRows) {
+    ScrollUp();
+    ++scrolls_;
+  } else if (row_ < kScrollRows) {
+    ++row_;
+  }
+  // Row 30 lies outside the scrolling area: the cursor stays on it.
+}
+
+void Surface::PaintCell(int row, int column, char c) {
+  const int left = (column - 1) * kCellWidth;
+  const int top = (row - 1) * kCellHeight;
+  for (int r = 0; r < kCellHeight; ++r) {
+    const unsigned bits = GlyphRow(c, r);
+    std::atomic<uint8_t>* line = &pixels_[(top + r) * kWidth + left];
+    for (int b = 0; b < kCellWidth; ++b) {
+      const bool set = (bits & (0x80u >> b)) != 0;
+      line[b].store(set ? kTextAttribute : kBackground, std::memory_order_relaxed);
+    }
+  }
+}
+
+void Surface::ScrollUp() {
+  constexpr int kMoved = (kScrollPixelRows - kCellHeight) * kWidth;
+  constexpr int kShift = kCellHeight * kWidth;
+  for (int i = 0; i < kMoved; ++i)
+    pixels_[i].store(pixels_[i + kShift].load(std::memory_order_relaxed),
+                     std::memory_order_relaxed);
+  for (int i = kMoved; i < kScrollPixelRows * kWidth; ++i)
+    pixels_[i].store(kBackground, std::memory_order_relaxed);
+  Touch();
+}
+
+void Surface::CopyPixels(uint8_t* out) const {
+  for (int i = 0; i < kWidth * kHeight; ++i) out[i] = pixels_[i].load(std::memory_order_relaxed);
+}
+
+}  // namespace helix16::platform

@@ -1,0 +1,337 @@
+// The desktop window screen: the surface in an SDL2 window at the largest whole-number scale that
+// fits the desktop, nearest-neighbour, letterboxed in full screen (Alt+Enter). It presents about
+// 60 times a second when the surface changed, turns key presses into keyboard calls, and is used
+// only from the display thread. Without SDL2 it is not built in.
+#include "platform/screen.h"
+
+#if HELIX16_HAVE_SDL2
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/surface.h"
+
+namespace helix16::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// About 60 presentations a second.
+constexpr Clock::duration kPresentPeriod = std::chrono::microseconds(16667);
+// Room left on the usable desktop for the window's frame and title bar.
+constexpr int kDecorationWidth = 32;
+constexpr int kDecorationHeight = 64;
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+// A palette level 0..63 as an 8-bit channel.
+constexpr uint32_t Channel(uint32_t level) {
+  return (std::min(level, 63u) * 255 + 31) / 63;
+}
+
+// A colour value (red + 256 green + 65536 blue) as an ARGB8888 pixel.
+constexpr uint32_t Argb(uint32_t colour) {
+  return 0xFF000000u | Channel(colour & 0xFF) << 16 | Channel(colour >> 8 & 0xFF) << 8 |
+         Channel(colour >> 16 & 0xFF);
+}
+
+static_assert(Argb(Colour(63, 63, 63)) == 0xFFFFFFFFu);
+static_assert(Argb(Colour(0, 0, 42)) == 0xFF0000AAu);
+static_assert(Argb(Colour(21, 21, 21)) == 0xFF555555u);
+
+bool IsModifier(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class WindowScreen final : public Screen {
+ public:
+  ~WindowScreen() override { Close(); }
+
+  const char* Name() const override { return "window"; }
+
+  bool Open(std::string* reason) override {
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+      *reason = "no display server (DISPLAY and WAYLAND_DISPLAY unset)";
+      return false;
+    }
+    // The program takes the ending signals itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail(reason, SDL_GetError());
+    initialised_ = true;
+
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return Fail(reason, "no SDL video driver");
+    if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
+      return Fail(reason, std::string("the SDL video driver \"") + driver + "\" shows nothing");
+
+    const int scale = FittingScale();
+    window_ = SDL_CreateWindow("helix16", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kWidth * scale, kHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) return Fail(reason, SDL_GetError());
+    SDL_SetWindowMinimumSize(window_, kWidth / 4, kHeight / 4);
+
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) return Fail(reason, SDL_GetError());
+    if (SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight) != 0)
+      return Fail(reason, SDL_GetError());
+    UpdateScaling();
+
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kWidth, kHeight);
+    if (texture_ == nullptr) return Fail(reason, SDL_GetError());
+    // On the texture itself: the global hint can be overridden from the environment.
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+
+    attributes_.assign(static_cast<size_t>(kWidth) * kHeight, 0);
+    SDL_StartTextInput();
+    return true;
+  }
+
+  void Run(ScreenHost& host) override {
+    bool dirty = true;  // something other than the surface asks for a presentation
+    uint64_t shown = 0;
+    Clock::time_point next = Clock::now();
+    while (!host.Ended()) {
+      const Clock::time_point now = Clock::now();
+      if (now >= next) {
+        const uint64_t generation = surface.Generation();
+        if (visible_ && (dirty || generation != shown)) {
+          Present();
+          shown = generation;
+          dirty = false;
+          // Keep the rate without catching up on presentations missed while busy or idle.
+          next = std::max(next + kPresentPeriod, now);
+        } else {
+          next = now + kPresentPeriod;
+        }
+      }
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
+      const int timeout = static_cast<int>(std::max<int64_t>(wait.count(), 1));
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, timeout) == 0) continue;
+      do {
+        if (!Handle(event, &dirty)) {
+          host.QuitRequested();
+          return;
+        }
+      } while (SDL_PollEvent(&event) != 0);
+      FlushOtherKey();
+    }
+  }
+
+  void Close() override {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (initialised_) {
+      SDL_StopTextInput();
+      SDL_Quit();
+      initialised_ = false;
+    }
+  }
+
+ private:
+  bool Fail(std::string* reason, const std::string& message) {
+    *reason = message;
+    Close();
+    return false;
+  }
+
+  // The largest whole-number scale at which the window and its frame fit the usable desktop.
+  int FittingScale() const {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 1;
+      bounds.w = mode.w;
+      bounds.h = mode.h;
+    }
+    const int scale =
+        std::min((bounds.w - kDecorationWidth) / kWidth, (bounds.h - kDecorationHeight) / kHeight);
+    return std::max(scale, 1);
+  }
+
+  // Whole-number scaling where the picture fits the output at least once, else scaled down with
+  // its aspect kept.
+  void UpdateScaling() {
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+    SDL_RenderSetIntegerScale(renderer_,
+                              width >= kWidth && height >= kHeight ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void ToggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    UpdateScaling();
+  }
+
+  void Present() {
+    uint32_t colours[kAttributes];
+    for (int a = 0; a < kAttributes; ++a) colours[a] = Argb(surface.PaletteEntry(a));
+    surface.CopyPixels(attributes_.data());
+
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+      const uint8_t* from = attributes_.data();
+      for (int y = 0; y < kHeight; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        for (int x = 0; x < kWidth; ++x) row[x] = colours[from[x] & (kAttributes - 1)];
+        from += kWidth;
+      }
+      SDL_UnlockTexture(texture_);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  // One event; false when the user asks to close the window.
+  bool Handle(const SDL_Event& event, bool* dirty) {
+    switch (event.type) {
+      case SDL_QUIT:
+        return false;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            return false;
+          case SDL_WINDOWEVENT_HIDDEN:
+          case SDL_WINDOWEVENT_MINIMIZED:
+            visible_ = false;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateScaling();
+            visible_ = true;
+            *dirty = true;
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            visible_ = true;
+            *dirty = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        *dirty = true;
+        break;
+      case SDL_KEYDOWN:
+        Key(event.key);
+        break;
+      case SDL_TEXTINPUT:
+        Text(event.text.text);
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  void Key(const SDL_KeyboardEvent& key) {
+    FlushOtherKey();
+    const SDL_Keycode code = key.keysym.sym;
+    const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+    if (enter && (key.keysym.mod & KMOD_ALT) != 0) {
+      if (key.repeat == 0) ToggleFullScreen();
+      return;
+    }
+    if (code == SDLK_F9) {
+      keyboard.Press(kKeyF9);
+    } else if (code == SDLK_F10) {
+      keyboard.Press(kKeyF10);
+    } else if (code == SDLK_BACKSPACE) {
+      keyboard.Press(kKeyBackspace);
+    } else if (enter) {
+      keyboard.Press(kKeyEnter);
+    } else if (!IsModifier(code)) {
+      // Text keys arrive again as SDL_TEXTINPUT right behind this event; a key that brings no
+      // printable character counts as some other key.
+      otherKey_ = true;
+    }
+  }
+
+  void Text(const char* text) {
+    bool printable = false;
+    for (const char* c = text; *c != '\0'; ++c) {
+      if (*c >= ' ' && *c <= '~') {
+        keyboard.Press(*c);
+        printable = true;
+      }
+    }
+    if (printable) otherKey_ = false;
+  }
+
+  void FlushOtherKey() {
+    if (otherKey_) keyboard.Press(kKeyOther);
+    otherKey_ = false;
+  }
+
+  bool initialised_ = false;
+  bool visible_ = true;
+  bool otherKey_ = false;  // a key went down whose text, if any, has not arrived yet
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::vector<uint8_t> attributes_;
+};
+
+}  // namespace
+
+std::unique_ptr<Screen> MakeWindowScreen() {
+  return std::make_unique<WindowScreen>();
+}
+
+}  // namespace helix16::platform
+
+#else
+
+namespace helix16::platform {
+
+std::unique_ptr<Screen> MakeWindowScreen() {
+  return nullptr;
+}
+
+}  // namespace helix16::platform
+
+#endif

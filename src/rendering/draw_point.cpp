@@ -1,0 +1,51 @@
+// Perspective projection onto the logical window and plotting as a circle. The viewer stands at
+// depth 50; the horizontal scale is 600, the vertical 400, and the picture is raised by 10.
+#include "rendering/draw_point.h"
+
+#include <cmath>
+
+#include "animation/arithmetic.h"
+#include "platform/events.h"
+#include "platform/surface.h"
+#include "stats/stats.h"
+
+namespace helix16 {
+
+float ScreenX(const float& x, const float& y, const float& /*z*/) {
+  return float(Ext(x) / (50 - Ext(y)) * 600);
+}
+
+float ScreenY(const float& /*x*/, const float& y, const float& z) {
+  return float(Ext(z) / (50 - Ext(y)) * 400 + 10);
+}
+
+void DrawPoint(const float& x, const float& y, const float& z, const float& c) {
+  using platform::SafePoint;
+
+  SafePoint();
+  const float sx = ScreenX(x, y, z);
+  SafePoint();
+  const float sy = ScreenY(x, y, z);
+
+  // In view: strictly inside the window's bounds, and nearer than depth -18. All five tests are
+  // made on every call (no short cut), and their truths combined.
+  SafePoint();
+  const bool inView = (sx > -320) & (sx < 319) & (sy > -240) & (sy < 239) & (y > -18);
+  if (!inView) return;
+
+  SafePoint();
+  float dotRadius = float(std::floor((Ext(y) + 20) / 10));
+  SafePoint();
+  if (dotRadius < 0) {
+    SafePoint();
+    dotRadius = 0;
+  }
+
+  // Counted before it is drawn: a tick in between already sees this circle.
+  SafePoint();
+  circlesDrawn = double(Ext(circlesDrawn) + 1);
+  SafePoint();
+  platform::surface.DrawCircle(sx, sy, dotRadius, RoundedIndex(c));
+}
+
+}  // namespace helix16

@@ -1,0 +1,220 @@
+// Many frames against a second rendition of the animation written here straight from its rules:
+// plain loops, a sine and a cosine from the library for every position, nothing remembered. The
+// two run in lockstep, each on a screen of its own; the store and the counters must agree bit for
+// bit after every frame, and the screens pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "animation/frame_step.h"
+#include "animation/particles.h"
+#include "animation/startup.h"
+#include "animation/system_fixture.h"
+#include "platform/surface.h"
+#include "stats/stats.h"
+
+namespace helix16 {
+namespace {
+
+using testing::kProgramPi;
+
+using Ext = long double;
+
+platform::Surface referenceScreen;  // static: the pixels are too many for the stack
+
+// The rules, in the plainest form.
+struct Reference {
+  float radius[401] = {}, angle[401] = {}, height[401] = {};
+  float radiusStep[401] = {}, heightStep[401] = {}, colorGroup[401] = {};
+  float history[3][3][401] = {};
+  double framesDrawn = 0, circlesDrawn = 0;
+  float count = 0;
+  double pi = 0;
+
+  static int Nearest(Ext v) { return static_cast<int>(std::nearbyint(v)); }
+
+  void Layout() {
+    const float c = 0.1f;
+    for (float g = 0; g <= 3; g = g + 1) {
+      const float members = count;
+      for (float i = 1; i <= members; i = i + 1) {
+        const Ext s = Ext(g) * count + i;
+        const int p = Nearest(s);
+        radius[p] = float((Ext(g) + 1) / 2);
+        angle[p] = float(Ext(i) * pi / 18);
+        height[p] = float(Ext(i) / 4);
+        radiusStep[p] = float(Ext(i) / 1000 + c);
+        heightStep[p] = float(s / 10000 + c);
+        colorGroup[p] = g;
+      }
+    }
+  }
+
+  void Plot(float x, float y, float z, float c) {
+    const float sx = float(Ext(x) / (50 - Ext(y)) * 600);
+    const float sy = float(Ext(z) / (50 - Ext(y)) * 400 + 10);
+    if (!(sx > -320 && sx < 319 && sy > -240 && sy < 239 && y > -18)) return;
+    float dotRadius = float(std::floor((Ext(y) + 20) / 10));
+    if (dotRadius < 0) dotRadius = 0;
+    circlesDrawn = double(Ext(circlesDrawn) + 1);
+    referenceScreen.DrawCircle(sx, sy, dotRadius, Nearest(c));
+  }
+
+  void Frame() {
+    const bool trailing = count <= 60;
+    const int slot = trailing ? 2 : 1;
+    framesDrawn = double(Ext(framesDrawn) + 1);
+    for (float i = float(4 * Ext(count)); i >= 1; i = float(Ext(i) - 1)) {
+      const int p = Nearest(i);
+      const float oldX = float(Ext(history[slot][0][p]) * cosl(history[slot][1][p]));
+      const float oldY = float(Ext(history[slot][0][p]) * sinl(history[slot][1][p]));
+      const float oldZ = history[slot][2][p];
+      Plot(oldX, oldY, oldZ, 0);
+      const float newX = float(Ext(radius[p]) * cosl(angle[p]));
+      const float newY = float(Ext(radius[p]) * sinl(angle[p]));
+      const float newZ = height[p];
+      float shade = float(std::floor((Ext(newY) + 10) / 5) - 1);
+      if (shade <= 0) shade = 0;
+      if (shade >= 3) shade = 3;
+      shade = float(Ext(colorGroup[p]) * 4 + shade);
+      if (shade == 0) shade = 1;
+      Plot(newX, newY, newZ, shade);
+      if (trailing)
+        for (int c = 0; c < 3; ++c) history[2][c][p] = history[1][c][p];
+      history[1][0][p] = radius[p];
+      history[1][1][p] = angle[p];
+      history[1][2][p] = height[p];
+      radius[p] = float(Ext(radius[p]) + radiusStep[p]);
+      if (std::fabs(radius[p]) > 20) {
+        radius[p] = radius[p] > 0 ? 20 : -20;
+        radiusStep[p] = -radiusStep[p];
+      }
+      // Past 65536 the angle goes back by whole turns of the true circle.
+      const Ext sum = Ext(angle[p]) + Ext(pi) / 50;
+      angle[p] = float(sum);
+      if (angle[p] > 65536) {
+        const Ext turn = 2 * 3.14159265358979323846264338327950288L;
+        angle[p] = float(sum - turn * std::floor(sum / turn));
+      }
+      height[p] = float(Ext(height[p]) + heightStep[p]);
+      if (std::fabs(height[p]) > 30) {
+        height[p] = height[p] > 0 ? 30 : -30;
+        heightStep[p] = -heightStep[p];
+      }
+    }
+  }
+};
+
+// The first entry in which two arrays differ in their bits, or -1.
+int FirstDifference(const float* a, const float* b, int n) {
+  for (int k = 0; k < n; ++k)
+    if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0) return k;
+  return -1;
+}
+
+::testing::AssertionResult SameStore(const Reference& ref) {
+  struct Array {
+    const char* name;
+    const float* program;
+    const float* reference;
+    int n;
+  } arrays[] = {
+      {"radius", radius, ref.radius, 401},
+      {"angle", angle, ref.angle, 401},
+      {"height", height, ref.height, 401},
+      {"radiusStep", radiusStep, ref.radiusStep, 401},
+      {"heightStep", heightStep, ref.heightStep, 401},
+      {"colorGroup", colorGroup, ref.colorGroup, 401},
+      {"history", &history[0][0][0], &ref.history[0][0][0], 3 * 3 * 401},
+  };
+  for (const Array& a : arrays) {
+    const int k = FirstDifference(a.program, a.reference, a.n);
+    if (k >= 0)
+      return ::testing::AssertionFailure() << a.name << " at flat index " << k << ": "
+                                           << a.program[k] << " instead of " << a.reference[k];
+  }
+  if (framesDrawn != ref.framesDrawn || circlesDrawn != ref.circlesDrawn)
+    return ::testing::AssertionFailure()
+           << "counters " << framesDrawn << ", " << circlesDrawn << " instead of "
+           << ref.framesDrawn << ", " << ref.circlesDrawn;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SameScreen() {
+  std::vector<uint8_t> program(platform::kWidth * platform::kHeight), reference(program.size());
+  platform::surface.CopyPixels(program.data());
+  referenceScreen.CopyPixels(reference.data());
+  for (size_t k = 0; k < program.size(); ++k)
+    if (program[k] != reference[k])
+      return ::testing::AssertionFailure()
+             << "pixel (" << k % platform::kWidth << ", " << k / platform::kWidth << ") holds "
+             << int(program[k]) << " instead of " << int(reference[k]);
+  return ::testing::AssertionSuccess();
+}
+
+class FrameReferenceTest : public testing::SystemFixture {
+ protected:
+  void SetUp() override {
+    SystemFixture::SetUp();
+    referenceScreen.SelectGraphicsMode();
+    referenceScreen.SetWindow(-320, -240, 319, 239);
+    ref_ = Reference{};
+  }
+
+  void Start(float count) {
+    pointsPerColor = count;
+    InitParticles();
+    ref_.count = count;
+    ref_.pi = kProgramPi;
+    ref_.Layout();
+  }
+
+  // Runs both for a number of frames, comparing after each.
+  void RunAndCompare(int frames) {
+    ASSERT_TRUE(SameStore(ref_)) << "after the layout";
+    for (int frame = 1; frame <= frames; ++frame) {
+      FrameStep();
+      ref_.Frame();
+      ASSERT_TRUE(SameStore(ref_)) << "frame " << frame;
+      if (frame % 500 == 0 || frame == frames) {
+        ASSERT_TRUE(SameScreen()) << "frame " << frame;
+      }
+    }
+  }
+
+  Reference ref_;
+};
+
+TEST_F(FrameReferenceTest, AgreesOverManyFrames) {
+  struct Case {
+    float count;
+    int frames;
+  } cases[] = {
+      {1, 20000},                            // radius and height bounce back and forth many times
+      {2.5f, 4000},                          // shared and unfilled indices
+      {10, 3000},   {0.5f, 200}, {60, 400},  // trailing mode, the largest count that has it
+      {61, 400},                             // plain mode
+      {100, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    SetUp();
+    Start(c.count);
+    RunAndCompare(c.frames);
+  }
+}
+
+TEST_F(FrameReferenceTest, AgreesAcrossTheAngleReduction) {
+  Start(2);
+  for (int p = 1; p <= 8; ++p) {
+    angle[p] = 65530 + 0.375f * p;
+    ref_.angle[p] = angle[p];
+  }
+  RunAndCompare(400);
+  for (int p = 1; p <= 8; ++p) EXPECT_LT(angle[p], 65530) << p;  // every one taken back
+}
+
+}  // namespace
+}  // namespace helix16

@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# Runs the program on the terminal screen for real, inside a tmux server of its own, and reads
+# the pane back: the prompt and the typed answer as text, coloured braille dots once the
+# animation runs, the statistics rows after F9, the request to enlarge a small terminal, blanks
+# instead of braille outside UTF-8, direct colour where terminfo offers it, and the terminal given
+# back as found after F10, Ctrl+C, SIGTERM and a crash signal. Usage: terminal_real.sh BUILD_DIR.
+# Exit 77 (skipped) without tmux or without a program built with the terminal screen.
+set -u
+
+build=${1:?usage: terminal_real.sh BUILD_DIR}
+exe=$build/helix16
+if ! command -v tmux > /dev/null; then
+  echo "skipped: tmux not found"
+  exit 77
+fi
+if [ ! -x "$exe" ]; then
+  echo "skipped: $exe not built"
+  exit 77
+fi
+if ! grep -qs '^HELIX16_HAVE_NCURSES:INTERNAL=ON' "$build/CMakeCache.txt" &&
+   ! grep -qs '^NCURSESW_FOUND:INTERNAL=1' "$build/CMakeCache.txt"; then
+  echo "skipped: built without the terminal screen"
+  exit 77
+fi
+
+# The window must not be chosen, and the tmux client needs a UTF-8 locale to pass braille on.
+unset DISPLAY WAYLAND_DISPLAY
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+work=$(mktemp -d)
+socket=helix16-test-$$
+cleanup() {
+  tmux -L "$socket" kill-server > /dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+T() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+
+failures=0
+current=""
+fail() {
+  echo "FAIL [$current]: $*"
+  failures=$((failures + 1))
+  if [ -n "$current" ]; then
+    echo "---- pane $current ----"
+    T capture-pane -p -t "$current" 2> /dev/null | sed -n '1,45p'
+    if [ -s "$work/$current.err" ]; then
+      echo "---- stderr of $current ----"
+      cat "$work/$current.err"
+    fi
+  fi
+}
+
+# Polls `command...` every 0.1 s until it succeeds or `seconds` have passed.
+wait_until() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  while ! "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
+    sleep 0.1
+  done
+}
+
+screen_text() { T capture-pane -p -t "$current"; }
+screen_escapes() { T capture-pane -p -e -t "$current"; }
+shows() { screen_text | grep -qF -- "$1"; }
+# Braille patterns U+2801..U+28FF are the bytes E2 A0..A3 and one more in UTF-8.
+shows_braille() { screen_text | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
+shows_escape() { screen_escapes | grep -qE -- "$1"; }
+pane_flag() { T display-message -p -t "$current" "#{$1}"; }
+exited() { [ -f "$work/$current.exit" ]; }
+
+expect() {  # description, command...
+  local what=$1
+  shift
+  "$@" || fail "$what"
+}
+expect_soon() {  # seconds, description, command...
+  local seconds=$1 what=$2
+  shift 2
+  wait_until "$seconds" "$@" || fail "$what (waited ${seconds} s)"
+}
+
+# The pane runs this wrapper: it notes the terminal modes, runs the program as its own process
+# (its pid in NAME.pid), notes the exit status and the modes again, then keeps the pane open.
+cat > "$work/run.sh" << 'EOF'
+#!/bin/sh
+name=$1 work=$2 exe=$3
+ulimit -c 0
+stty -g > "$work/$name.modes-before"
+printf 'shell-before-%s\n' "$name"
+sh -c 'echo $$ > "$0"; exec "$1" 2> "$2"' "$work/$name.pid" "$exe" "$work/$name.err"
+status=$?
+stty -g > "$work/$name.modes-after"
+printf 'shell-after-%s\n' "$name"
+echo "EXIT=$status" > "$work/$name.exit"
+exec sleep 600
+EOF
+
+printf 'set -g default-terminal tmux-256color\nset -g history-limit 100\n' > "$work/tmux.conf"
+
+# Starts scenario NAME in a detached 100 x 40 session, with extra environment words after it.
+start() {
+  current=$1
+  shift
+  T new-session -d -s "$current" -x 100 -y 40 \
+    env "$@" sh "$work/run.sh" "$current" "$work" "$exe" || fail "session does not start"
+  # The environment of a fresh pane may take the server's TERM; the program reads its own below.
+  expect_soon 15 "the prompt appears" shows "Points of each color(max 100)?"
+}
+
+answer() {
+  T send-keys -t "$current" -l "$1"
+  expect_soon 5 "the typed answer is echoed" shows "Points of each color(max 100)? $1"
+  T send-keys -t "$current" Enter
+}
+
+# The terminal is back as it was found: alternate screen left, cursor shown, keypad and modes
+# restored, the shell's own lines showing and nothing of the picture.
+expect_restored() {
+  local status=$1
+  expect_soon 15 "the program ends" exited
+  exited || return
+  expect "exit status $status, got $(cat "$work/$current.exit")" \
+    grep -qx "EXIT=$status" "$work/$current.exit"
+  expect "alternate screen left" [ "$(pane_flag alternate_on)" = 0 ]
+  expect "cursor shown" [ "$(pane_flag cursor_flag)" = 1 ]
+  expect "keypad mode off" [ "$(pane_flag keypad_flag)$(pane_flag keypad_cursor_flag)" = 00 ]
+  expect "terminal modes restored" cmp -s "$work/$current.modes-before" "$work/$current.modes-after"
+  expect "the shell's lines show again" shows "shell-before-$current"
+  expect "the shell goes on" shows "shell-after-$current"
+  expect "the prompt is gone" eval '! shows "Points of each"'
+  expect "the picture is gone" eval '! shows_braille'
+}
+
+# A 256-set colour other than 16, the black of the background: something drawn in colour. tmux
+# may join several SGR parameters into one sequence.
+other_colour='(1[7-9]|[2-9][0-9]|1[0-9][0-9]|2[0-5][0-9])'
+not_background_fg="[[;]38;5;${other_colour}[;m]"
+not_background_bg="[[;]48;5;${other_colour}[;m]"
+
+# Row r (1..30) of the 80 x 30 area, centred in the 100 x 40 pane.
+area_row() { screen_text | sed -n "$((5 + $1))p" | cut -c11-90; }
+row_starts() { area_row "$1" | grep -q "^$2"; }
+
+# 1. UTF-8, 256 colours: prompt, answer, coloured braille, statistics, F10. Particles passing
+# over the statistics rows spoil their text until the next tick prints it again, so few of them.
+start main TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
+expect "alternate screen in use" [ "$(pane_flag alternate_on)" = 1 ]
+expect "cursor hidden" [ "$(pane_flag cursor_flag)" = 0 ]
+expect "the prompt stands on row 1, column 1" row_starts 1 "Points of each color(max 100)?"
+answer 4
+expect_soon 10 "braille particles appear" shows_braille
+expect_soon 5 "particles in 256 colours" shows_escape "$not_background_fg"
+expect "the prompt was cleared" eval '! shows "Points of each"'
+expect_soon 8 "the hint on row 3" row_starts 3 "Press <F9> to show statistics."
+T send-keys -t "$current" F9
+sleep 1.2
+expect_soon 8 "FPS on row 1" row_starts 1 "FPS:"
+expect_soon 8 "PPS on row 2" row_starts 2 "PPS:"
+expect_soon 8 "the hide hint on row 3" row_starts 3 "Press <F9> to hide statistics."
+expect_soon 8 "the totals on row 29" row_starts 29 "Total frames drawn:"
+T send-keys -t "$current" F9
+expect_soon 8 "the show hint again after F9" row_starts 3 "Press <F9> to show statistics."
+T send-keys -t "$current" F10
+expect_restored 0
+
+# 2. A terminal too small, then large again; Ctrl+C ends as F10 does.
+start small TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
+answer 7
+expect_soon 10 "braille particles appear" shows_braille
+T resize-window -t "$current" -x 60 -y 20
+expect_soon 5 "the request to enlarge" shows "Please enlarge the terminal to 80 x 30"
+expect "no picture while too small" eval '! shows_braille'
+T resize-window -t "$current" -x 100 -y 40
+expect_soon 5 "the picture again when large enough" shows_braille
+expect "the request is gone" eval '! shows "Please enlarge"'
+T send-keys -t "$current" C-c
+expect_restored 0
+
+# 3. Ctrl+C while the prompt waits for its answer.
+start prompt TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
+T send-keys -t "$current" -l 12
+T send-keys -t "$current" C-c
+expect_restored 0
+
+# 4. No UTF-8: dots are blanks in background colours; SIGTERM ends by the signal, restored.
+start plain TERM=tmux-256color LANG=C LC_ALL=C
+answer 40
+expect_soon 10 "particles as coloured blanks" shows_escape "$not_background_bg"
+expect "no braille outside UTF-8" eval '! shows_braille'
+kill -TERM "$(cat "$work/$current.pid")"
+expect_restored 143
+
+# 5. A crash signal: the emergency restore gives the terminal back before the program dies.
+start crash TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
+answer 10
+expect_soon 10 "braille particles appear" shows_braille
+kill -SEGV "$(cat "$work/$current.pid")"
+expect_restored 139
+
+# 6. Direct colour, where terminfo has it: a test entry of 2^24 colours.
+mkdir -p "$work/terminfo"
+cat > "$work/direct.src" << 'EOF'
+helix16-direct|tmux with direct colour for tests,
+	colors#0x1000000, pairs#0x10000, RGB,
+	setaf=\E[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,
+	setab=\E[%?%p1%{8}%<%t4%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,
+	use=tmux-256color,
+EOF
+if tic -x -o "$work/terminfo" "$work/direct.src" > /dev/null 2>&1; then
+  start direct TERM=helix16-direct TERMINFO="$work/terminfo" LANG=C.UTF-8 LC_ALL=C.UTF-8
+  answer 30
+  expect_soon 10 "braille particles appear" shows_braille
+  expect_soon 5 "particles in direct colour" shows_escape '[[;]38;2;[0-9]+;[0-9]+;[0-9]+'
+  T send-keys -t "$current" F10
+  expect_restored 0
+else
+  echo "note: tic failed, direct colour not tried"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "terminal screen: all checks passed"

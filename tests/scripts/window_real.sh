@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# The window screen on a real X server (Xvfb with a window manager): the prompt in the default
+# palette, the animation in the start-up palette at a 2x whole-number scale with nothing but
+# palette colours on it, the statistics overlay after F9, Alt+Enter to full screen (letterboxed,
+# still 2x) and back, and the program's end with status 0 within a second, by F10 and by a close
+# request to the window. Screenshots are kept in BUILD_DIR/window_real/ for a look afterwards.
+set -uo pipefail
+
+build=$(cd "${1:?usage: window_real.sh BUILD_DIR}" && pwd)
+program=$build/helix16
+out=$build/window_real
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+for tool in Xvfb xdotool xwininfo xprop xwd convert openbox wmctrl; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (tools/install-deps.sh test installs it)"
+done
+[ -x "$program" ] || { echo "FAIL: $program was not built"; exit 1; }
+ldd "$program" | grep -q 'libSDL2' || skip "helix16 was built without the window screen (SDL2)"
+
+rm -rf "$out"
+mkdir -p "$out"
+scratch=$(mktemp -d /tmp/helix16-window-XXXXXX)
+xvfb_pid=
+wm_pid=
+program_pid=
+cleanup() {
+  for pid in $program_pid $wm_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null && timeout 5 tail --pid="$pid" -f /dev/null
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# --- The X server (it picks a free display itself) and a window manager. ---
+screen_width=1600
+screen_height=1200
+Xvfb -displayfd 3 -screen 0 ${screen_width}x${screen_height}x24 -nolisten tcp \
+  3>"$scratch/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+timeout 15 bash -c "until [ -s '$scratch/display' ]; do sleep 0.05; done" ||
+  { echo "FAIL: Xvfb did not start"; cat "$out/xvfb.log"; exit 1; }
+DISPLAY=:$(head -n 1 "$scratch/display")
+export DISPLAY
+unset WAYLAND_DISPLAY
+
+XDG_CONFIG_HOME=$scratch XDG_CACHE_HOME=$scratch openbox --sm-disable >"$out/wm.log" 2>&1 &
+wm_pid=$!
+timeout 15 bash -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+  sleep 0.05; done' || { echo "FAIL: the window manager did not start"; cat "$out/wm.log"; exit 1; }
+
+# --- Helpers. ---
+start_program() {  # $1: name of the run
+  SDL_VIDEODRIVER=x11 "$program" </dev/null >"$out/$1.stdout" 2>"$out/$1.stderr" &
+  program_pid=$!
+  window=$(timeout 15 xdotool search --sync --name '^helix16$' | head -n 1)
+  if [ -z "$window" ]; then
+    echo "FAIL: no window named helix16 appeared ($1)"
+    cat "$out/$1.stderr"
+    exit 1
+  fi
+}
+
+# Sets win_x, win_y, win_w, win_h to the window's inside on the screen.
+geometry() {
+  local info
+  info=$(timeout 10 xwininfo -id "$window")
+  win_x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+  win_y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+  win_w=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
+  win_h=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+}
+
+send_keys() { timeout 10 xdotool key --window "$window" "$@"; }
+
+shot() {  # $1: name; the whole screen
+  timeout 20 xwd -root -silent | convert xwd:- "png:$out/$1.png"
+}
+
+# Prints "count RRGGBB" for every colour in a part of a screenshot: $1 name, $2 WxH+X+Y.
+colours() {
+  convert "$out/$1.png" -crop "$2" +repage -depth 8 -format %c histogram:info:- |
+    sed -nE 's/^ *([0-9]+):.*#([0-9A-Fa-f]{6}).*/\1 \2/p' | tr a-f A-F
+}
+
+count_of() {  # $1: the output of colours, $2: RRGGBB
+  awk -v c="$2" '$2 == c {n += $1} END {print n + 0}' <<<"$1"
+}
+
+# Colours that are not in the list $2 (space-separated RRGGBB) among the output $1 of colours.
+foreign() {
+  awk -v allowed="$2" 'BEGIN {n = split(allowed, a, " "); for (i = 1; i <= n; i++) ok[a[i]] = 1}
+    !($2 in ok) {printf "%s%s (%d px)", sep, $2, $1; sep = ", "}' <<<"$1"
+}
+
+stop_program() {
+  kill "$program_pid" 2>/dev/null
+  timeout 5 tail --pid="$program_pid" -f /dev/null
+  program_pid=
+}
+
+# Waits up to $1 seconds for the program to end; sets ended_after (ms) and status.
+await_end() {
+  local start now
+  start=$(date +%s%N)
+  ended_after=
+  status=
+  while kill -0 "$program_pid" 2>/dev/null; do
+    now=$(date +%s%N)
+    if [ $(((now - start) / 1000000)) -gt $(($1 * 1000)) ]; then return; fi
+    sleep 0.02
+  done
+  ended_after=$((($(date +%s%N) - start) / 1000000))
+  wait "$program_pid"
+  status=$?
+  program_pid=
+}
+
+# The levels 0..63 of the palettes on the 8-bit scale: round(level * 255 / 63).
+default_palette="000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
+  555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF"
+grey="040404 515151 8E9E8E FFFFFF"
+blue="000035 000069 00009E 0000FF"
+red="350000 690000 9E0000 FF0000"
+green="003500 006900 009E00 00FF00"
+startup_palette="$grey $blue $red $green"
+scale=2 # 640 x 480 at 2x fits the 1600 x 1200 desktop with room for the frame; 3x does not
+
+# --- Run 1: prompt, animation, overlay, full screen, F10. ---
+start_program f10
+sleep 1
+geometry
+if [ "$win_w" != $((640 * scale)) ] || [ "$win_h" != $((480 * scale)) ]; then
+  fail "window is ${win_w}x${win_h}, expected $((640 * scale))x$((480 * scale)) (640x480 at ${scale}x)"
+fi
+picture="${win_w}x${win_h}+${win_x}+${win_y}"
+top_row="${win_w}x$((16 * scale))+${win_x}+${win_y}"
+
+shot prompt
+found=$(colours prompt "$picture")
+odd=$(foreign "$found" "$default_palette")
+[ -z "$odd" ] || fail "prompt: colours outside the default palette: $odd"
+white=$(count_of "$(colours prompt "$top_row")" FFFFFF)
+[ "$white" -ge $((100 * scale * scale)) ] ||
+  fail "prompt: $white white text pixels in text row 1, expected the prompt there"
+
+timeout 10 xdotool type --window "$window" 10
+send_keys Return
+sleep 2.5
+shot animation
+found=$(colours animation "$picture")
+odd=$(foreign "$found" "$startup_palette")
+[ -z "$odd" ] || fail "animation: colours outside the start-up palette: $odd"
+background=$(sort -rn <<<"$found" | head -n 1 | cut -d' ' -f2)
+[ "$background" = 040404 ] ||
+  fail "animation: most common colour is $background, expected the background 040404"
+for group in grey blue red green; do
+  present=0
+  for colour in ${!group}; do
+    [ "$colour" = 040404 ] && continue
+    present=$((present + $(count_of "$found" "$colour")))
+  done
+  [ "$present" -gt 0 ] || fail "animation: no particle of the $group group on the screen"
+done
+
+# F9: the overlay's rates on text rows 1 and 2 and totals on row 29, in attribute 15 (green).
+rows12="${win_w}x$((32 * scale))+${win_x}+${win_y}"
+row29="${win_w}x$((16 * scale))+${win_x}+$((win_y + 448 * scale))"
+before12=$(count_of "$(colours animation "$rows12")" 00FF00)
+before29=$(count_of "$(colours animation "$row29")" 00FF00)
+send_keys F9
+sleep 1.6
+shot overlay
+after12=$(count_of "$(colours overlay "$rows12")" 00FF00)
+after29=$(count_of "$(colours overlay "$row29")" 00FF00)
+minimum=$((150 * scale * scale))
+if [ "$after12" -lt "$minimum" ] || [ "$after12" -le $((2 * before12)) ]; then
+  fail "overlay: $after12 green pixels in text rows 1-2 after F9 ($before12 before), expected the rates"
+fi
+if [ "$after29" -lt "$minimum" ] || [ "$after29" -le $((2 * before29)) ]; then
+  fail "overlay: $after29 green pixels in text row 29 after F9 ($before29 before), expected the totals"
+fi
+
+# Alt+Enter: full screen, the picture still at 2x in the middle, black bars around it.
+send_keys alt+Return
+sleep 1
+geometry
+if [ "$win_w" != "$screen_width" ] || [ "$win_h" != "$screen_height" ]; then
+  fail "Alt+Enter: window is ${win_w}x${win_h}, expected the screen's ${screen_width}x${screen_height}"
+else
+  shot fullscreen
+  found=$(colours fullscreen "${screen_width}x${screen_height}+0+0")
+  bars=$((screen_width * screen_height - 640 * scale * 480 * scale))
+  black=$(count_of "$found" 000000)
+  [ "$black" = "$bars" ] ||
+    fail "full screen: $black black pixels, expected $bars around a 640x480 picture at ${scale}x"
+  inner="$((640 * scale))x$((480 * scale))+$(((screen_width - 640 * scale) / 2))+$(((screen_height - 480 * scale) / 2))"
+  odd=$(foreign "$(colours fullscreen "$inner")" "$startup_palette")
+  [ -z "$odd" ] || fail "full screen: the centred picture has colours outside the palette: $odd"
+fi
+send_keys alt+Return
+sleep 1
+geometry
+if [ "$win_w" != $((640 * scale)) ] || [ "$win_h" != $((480 * scale)) ]; then
+  fail "second Alt+Enter: window is ${win_w}x${win_h}, expected $((640 * scale))x$((480 * scale)) again"
+fi
+
+send_keys F10
+await_end 1
+if [ -z "$ended_after" ]; then
+  fail "F10: the program was still running a second later"
+  stop_program
+else
+  echo "F10: ended after $ended_after ms with status $status"
+  [ "$status" = 0 ] || fail "F10: exit status $status, expected 0"
+fi
+[ -s "$out/f10.stderr" ] && { echo "standard error of the F10 run:"; cat "$out/f10.stderr"; }
+
+# --- Run 2: a close request to the window (as its close button sends) during the animation. ---
+start_program close
+timeout 10 xdotool type --window "$window" 10
+send_keys Return
+sleep 1.5
+timeout 10 wmctrl -i -c "$window"
+await_end 1
+if [ -z "$ended_after" ]; then
+  fail "window close: the program was still running a second later"
+  stop_program
+else
+  echo "window close: ended after $ended_after ms with status $status"
+  [ "$status" = 0 ] || fail "window close: exit status $status, expected 0"
+fi
+[ -s "$out/close.stderr" ] && { echo "standard error of the close run:"; cat "$out/close.stderr"; }
+
+if [ "$failures" -gt 0 ]; then
+  echo "window_real: $failures check(s) failed; screenshots in $out"
+  exit 1
+fi
+echo "window_real: all checks passed"
