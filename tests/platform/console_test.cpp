@@ -228,10 +228,12 @@ TEST_F(ReadNumberTest, LineStopsAtItsLengthLimit) {
 
 int f10Runs = 0;
 int safePoints = 0;
+bool keysPressed = false;
 
 TEST_F(ReadNumberTest, KeysPressedMeanwhileOnlySignalTheirEvents) {
   f10Runs = 0;
   safePoints = 0;
+  keysPressed = false;
   events.SetKeyHandler(10, [] { ++f10Runs; });
   events.EnableKey(10);
   events.SetSafePointHook([](void*) { ++safePoints; }, nullptr);
@@ -239,9 +241,8 @@ TEST_F(ReadNumberTest, KeysPressedMeanwhileOnlySignalTheirEvents) {
   keyboard.SetWaitHook(
       [](void*) {
         if (!keyboard.Empty()) return;
-        static bool pressed = false;
-        if (pressed) throw OutOfKeys();
-        pressed = true;
+        if (keysPressed) throw OutOfKeys();
+        keysPressed = true;
         keyboard.Press(kKeyF10);
         keyboard.Press('5');
         keyboard.Press(kKeyEnter);

@@ -271,14 +271,15 @@ TEST_F(EventsTest, FastPathWheneverNothingIsSignalledPendingOrHooked) {
 
 TEST_F(EventsTest, HookRunsFirstAndItsSignalsAreTakenAtTheSameSafePoint) {
   EnableAll();
-  static bool signalled = false;
+  bool signalled = false;
   events.SetSafePointHook(
-      [](void*) {
+      [](void* context) {
         Note("hook");
+        bool& signalled = *static_cast<bool*>(context);
         if (!signalled) events.SignalKey(9);
         signalled = true;
       },
-      nullptr);
+      &signalled);
   EXPECT_EQ(AfterSafePoint(), (Entries{"hook", "9<", "9>"}));
   EXPECT_EQ(AfterSafePoint(), Entries{"hook"});
 }

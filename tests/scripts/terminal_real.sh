@@ -145,29 +145,37 @@ not_background_bg="[[;]48;5;${other_colour}[;m]"
 area_row() { screen_text | sed -n "$((5 + $1))p" | cut -c11-90; }
 row_starts() { area_row "$1" | grep -q "^$2"; }
 
-# 1. UTF-8, 256 colours: prompt, answer, coloured braille, statistics, F10. Particles passing
-# over the statistics rows spoil their text until the next tick prints it again, so few of them.
+# 1. UTF-8, 256 colours: prompt, answer, coloured braille, F10.
 start main TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
 expect "alternate screen in use" [ "$(pane_flag alternate_on)" = 1 ]
 expect "cursor hidden" [ "$(pane_flag cursor_flag)" = 0 ]
 expect "the prompt stands on row 1, column 1" row_starts 1 "Points of each color(max 100)?"
-answer 4
+answer 25
 expect_soon 10 "braille particles appear" shows_braille
 expect_soon 5 "particles in 256 colours" shows_escape "$not_background_fg"
 expect "the prompt was cleared" eval '! shows "Points of each"'
-expect_soon 8 "the hint on row 3" row_starts 3 "Press <F9> to show statistics."
-T send-keys -t "$current" F9
-sleep 1.2
-expect_soon 8 "FPS on row 1" row_starts 1 "FPS:"
-expect_soon 8 "PPS on row 2" row_starts 2 "PPS:"
-expect_soon 8 "the hide hint on row 3" row_starts 3 "Press <F9> to hide statistics."
-expect_soon 8 "the totals on row 29" row_starts 29 "Total frames drawn:"
-T send-keys -t "$current" F9
-expect_soon 8 "the show hint again after F9" row_starts 3 "Press <F9> to show statistics."
 T send-keys -t "$current" F10
 expect_restored 0
 
-# 2. A terminal too small, then large again; Ctrl+C ends as F10 does.
+# 2. The statistics rows as text. Particles crossing the rows wipe their pixels within moments of
+# each tick's print, in the picture itself, so this run has none.
+start stats TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
+answer 0
+expect_soon 8 "the hint on row 3" row_starts 3 "Press <F9> to show statistics."
+T send-keys -t "$current" F9
+sleep 1.2
+expect_soon 8 "FPS on row 1" row_starts 1 'FPS:%* *[0-9][0-9]*\.[0-9][0-9]$'
+expect_soon 8 "PPS on row 2" row_starts 2 'PPS: *0\.00$'
+expect_soon 8 "the hide hint on row 3" row_starts 3 "Press <F9> to hide statistics."
+expect_soon 8 "the totals on row 29" row_starts 29 'Total frames drawn: [0-9][0-9]* *Total circles drawn: 0  Time: [0-9 :/]*seconds\.'
+expect "the statistics in the colour of attribute 15" shows_escape "$not_background_fg"
+T send-keys -t "$current" F9
+expect_soon 8 "the show hint again after F9" row_starts 3 "Press <F9> to show statistics."
+expect "the statistics are gone" eval '! shows "FPS:"'
+T send-keys -t "$current" F10
+expect_restored 0
+
+# 3. A terminal too small, then large again; Ctrl+C ends as F10 does.
 start small TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
 answer 7
 expect_soon 10 "braille particles appear" shows_braille
@@ -180,13 +188,13 @@ expect "the request is gone" eval '! shows "Please enlarge"'
 T send-keys -t "$current" C-c
 expect_restored 0
 
-# 3. Ctrl+C while the prompt waits for its answer.
+# 4. Ctrl+C while the prompt waits for its answer.
 start prompt TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
 T send-keys -t "$current" -l 12
 T send-keys -t "$current" C-c
 expect_restored 0
 
-# 4. No UTF-8: dots are blanks in background colours; SIGTERM ends by the signal, restored.
+# 5. No UTF-8: dots are blanks in background colours; SIGTERM ends by the signal, restored.
 start plain TERM=tmux-256color LANG=C LC_ALL=C
 answer 40
 expect_soon 10 "particles as coloured blanks" shows_escape "$not_background_bg"
@@ -194,14 +202,14 @@ expect "no braille outside UTF-8" eval '! shows_braille'
 kill -TERM "$(cat "$work/$current.pid")"
 expect_restored 143
 
-# 5. A crash signal: the emergency restore gives the terminal back before the program dies.
+# 6. A crash signal: the emergency restore gives the terminal back before the program dies.
 start crash TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
 answer 10
 expect_soon 10 "braille particles appear" shows_braille
 kill -SEGV "$(cat "$work/$current.pid")"
 expect_restored 139
 
-# 6. Direct colour, where terminfo has it: a test entry of 2^24 colours.
+# 7. Direct colour, where terminfo has it: a test entry of 2^24 colours.
 mkdir -p "$work/terminfo"
 cat > "$work/direct.src" << 'EOF'
 helix16-direct|tmux with direct colour for tests,

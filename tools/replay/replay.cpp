@@ -3,6 +3,7 @@
 #include "replay.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,7 +32,7 @@ class Controller {
   // request cannot be met.
   bool Run(Until until, uint64_t count, std::string* reason) {
     if (parked_ == Parked::kEnded) return true;
-    if (parked_ == Parked::kInputWanted && keyboard.Empty()) {
+    if (parked_ == Parked::kInputWanted && keyboard.Empty() && typed_.empty()) {
       if (until == Until::kInputWanted) return true;
       *reason = "the program waits for console input and no key is queued";
       return false;
@@ -55,6 +56,16 @@ class Controller {
   }
 
   bool WaitingForInput() const { return parked_ == Parked::kInputWanted; }
+
+  // Script thread: keys for the console input. They wait here, however many, and go to the
+  // keyboard's queue when the program asks for a key and finds it empty.
+  void Type(const std::string& keys) {
+    for (unsigned char c : keys) {
+      if (c == '\n') typed_.push_back(platform::kKeyEnter);
+      else if (c == '\b') typed_.push_back(platform::kKeyBackspace);
+      else typed_.push_back(c);
+    }
+  }
   uint64_t SafePoints() const { return safePoints_; }
 
   // Leaves the system thread parked for good; the process ends without joining it.
@@ -118,8 +129,18 @@ class Controller {
   }
 
   static void OnKeyWanted(void* context) {
-    static_cast<Controller*>(context)->Park(Parked::kInputWanted);
+    auto* self = static_cast<Controller*>(context);
+    if (self->typed_.empty()) {
+      self->Park(Parked::kInputWanted);
+      return;
+    }
+    for (int n = 0; n < kKeysAtOnce && !self->typed_.empty(); ++n) {
+      keyboard.Queue(self->typed_.front());
+      self->typed_.pop_front();
+    }
   }
+
+  static constexpr int kKeysAtOnce = 64;  // well within the keyboard's queue
 
   std::mutex mutex_;
   std::condition_variable turn_;
@@ -130,15 +151,8 @@ class Controller {
   uint64_t targetSafePoints_ = 0;
   uint64_t targetFrames_ = 0;
   uint64_t safePoints_ = 0;
+  std::deque<int> typed_;
 };
-
-void QueueKeys(const std::string& keys) {
-  for (unsigned char c : keys) {
-    if (c == '\n') keyboard.Queue(platform::kKeyEnter);
-    else if (c == '\b') keyboard.Queue(platform::kKeyBackspace);
-    else keyboard.Queue(c);
-  }
-}
 
 }  // namespace
 
@@ -155,7 +169,7 @@ int RunScript(std::istream& in, std::ostream& err) {
         case CommandKind::kNone:
           break;
         case CommandKind::kType:
-          QueueKeys(command.text);
+          controller.Type(command.text);
           break;
         case CommandKind::kKey:
           platform::events.SignalKey(command.key);
