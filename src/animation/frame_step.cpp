@@ -106,6 +106,9 @@ void FrameStep() {
   float oldX, oldY, oldZ;  // the position to erase
   float newX, newY, newZ;  // the position to draw; newY is the depth
   float shade;             // the palette attribute to draw in
+  // pi / 50, formed in extended precision as step 3i has it. The handlers never touch pi, so the
+  // quotient is the same for every particle of the frame and is worked out once.
+  const Ext angleStep = Ext(pi) / 50;
 
   // 1. Count the frame.
   SafePoint();
@@ -144,7 +147,7 @@ void FrameStep() {
       // 3d. Shade: the depth shade 0..3, then the colour group's attribute; attribute 0 is
       // reserved for erasing.
       SafePoint();
-      shade = float(std::floor((Ext(newY) + 10) / 5) - 1);
+      shade = float(Floor((Ext(newY) + 10) / 5) - 1);
       SafePoint();
       if (shade <= 0) {
         SafePoint();
@@ -198,7 +201,7 @@ void FrameStep() {
 
       // 3i. Angle, on by pi / 50: the quotient in extended precision, only the sum rounded.
       SafePoint();
-      angle[p] = StoredAngle(Ext(angle[p]) + Ext(pi) / 50);
+      angle[p] = StoredAngle(Ext(angle[p]) + angleStep);
 
       // 3j. Height, reflected onto the bound when it passes 30.
       SafePoint();

@@ -37,13 +37,84 @@ constexpr uint8_t kBackground = 0;
 
 constexpr int kScrollPixelRows = kScrollRows * kCellHeight;
 
-// Rounds to nearest, ties to even (the default rounding mode), clamped into int range.
+// Rounds to nearest, ties to even (the default rounding mode), clamped into int range. Clamping
+// first gives the same as rounding first: the limits are whole numbers, and a value within half
+// a unit beyond one rounds onto it (ties to even: 2^24 is even). rint rounds as nearbyint does
+// but for the inexact flag, which nothing reads, and without saving and restoring the
+// floating-point environment; on the x87 it is one frndint.
 int ToPixel(long double value) {
-  value = std::nearbyintl(value);
   if (!(value >= -kCoordinateLimit)) return static_cast<int>(-kCoordinateLimit);  // NaN too
   if (value > kCoordinateLimit) return static_cast<int>(kCoordinateLimit);
-  return static_cast<int>(value);
+  return static_cast<int>(static_cast<double>(std::rint(value)));
 }
+
+// The same in double. Adding 1.5 x 2^52, whose last place is 1, rounds to a whole number, ties to
+// even (the constant is even), exactly for anything within 2^51; taking it off again is exact.
+int ToPixel(double value) {
+  constexpr double kWhole = 0x1.8p52;
+  if (!(value >= -kCoordinateLimit)) return static_cast<int>(-kCoordinateLimit);  // NaN too
+  if (value > kCoordinateLimit) return static_cast<int>(kCoordinateLimit);
+  return static_cast<int>((value + kWhole) - kWhole);
+}
+
+// The program's window, (-320, -240)-(319, 239): one unit a pixel, column x + 320, row 239 - y.
+// Along an axis with these bounds the mapping is worked out in double, with the same result as
+// the extended expression for every single v, finite or not:
+//  - for |v| >= 2^-20 the sum (v + 320, or 239 - v) is exact in double: its bits run from at most
+//    2^9 (or one place above v's top bit) down to v's last place, at most 53 places. Being exact
+//    in extended too, and having at most 53 significant bits, it survives x 639 / 639 (or
+//    x 479 / 479) exactly, so both roundings see the same value;
+//  - for |v| < 2^-20 both sums lie within 2^-19 of 320 (or 239), and both round to it;
+//  - infinities and NaN are clamped alike.
+constexpr float kProgramLeft = -320, kProgramBottom = -240, kProgramRight = 319, kProgramTop = 239;
+
+// Pixel radius of a circle in the program's window: scaling by 639 / 639 gives the single back
+// exactly (24 significant bits times 10 fit 64), so it is the single rounded. Radii from 32768
+// on overflow either way; within that the double rounding is exact.
+double ProgramPixelRadius(float radius) {
+  constexpr double kWhole = 0x1.8p52;
+  if (!(radius < kRadiusLimit)) return kRadiusLimit;
+  return (double(radius) + kWhole) - kWhole;
+}
+
+// The outlines of the radii the program draws, worked out once from the midpoint walk of
+// DrawCircle at compile time: each pixel once, as an offset into the pixel array. For a circle
+// that lies wholly on the screen, drawing these offsets sets exactly the walk's pixels.
+constexpr int kSmallRadii = 5;  // 0..4
+struct Outline {
+  int count = 0;
+  int offset[8 * kSmallRadii] = {};
+};
+
+constexpr Outline OutlineOf(int r) {
+  Outline outline;
+  auto add = [&outline](int dx, int dy) {
+    const int offset = dy * kWidth + dx;
+    for (int k = 0; k < outline.count; ++k)
+      if (outline.offset[k] == offset) return;
+    outline.offset[outline.count++] = offset;
+  };
+  int dx = 0;
+  int dy = r;
+  int d = 1 - r;
+  for (;;) {
+    add(dx, dy), add(-dx, dy), add(dx, -dy), add(-dx, -dy);
+    add(dy, dx), add(-dy, dx), add(dy, -dx), add(-dy, -dx);
+    if (dx >= dy) break;
+    if (d >= 0) {
+      d += 2 - 2 * dy;
+      --dy;
+    }
+    d += 2 * dx + 3;
+    ++dx;
+  }
+  return outline;
+}
+
+constexpr Outline kOutlines[kSmallRadii] = {OutlineOf(0), OutlineOf(1), OutlineOf(2), OutlineOf(3),
+                                            OutlineOf(4)};
+static_assert(kOutlines[0].count == 1 && kOutlines[1].count == 4 && kOutlines[2].count == 12 &&
+              kOutlines[3].count == 16 && kOutlines[4].count == 24);
 
 }  // namespace
 
@@ -71,30 +142,48 @@ void Surface::SetWindow(float x1, float y1, float x2, float y2) {
 }
 
 int Surface::MapX(float x) const {
-  long double column = x;
-  if (windowSet_) column = (column - x1_) * (kWidth - 1) / (static_cast<long double>(x2_) - x1_);
+  if (!windowSet_) return ToPixel(static_cast<long double>(x));
+  if (x1_ == kProgramLeft && x2_ == kProgramRight) return ToPixel(double(x) - kProgramLeft);
+  const long double column =
+      (static_cast<long double>(x) - x1_) * (kWidth - 1) / (static_cast<long double>(x2_) - x1_);
   return ToPixel(column);
 }
 
 int Surface::MapY(float y) const {
-  long double row = y;
-  if (windowSet_)
-    row = (static_cast<long double>(y2_) - row) * (kHeight - 1) /
-          (static_cast<long double>(y2_) - y1_);
+  if (!windowSet_) return ToPixel(static_cast<long double>(y));
+  if (y1_ == kProgramBottom && y2_ == kProgramTop) return ToPixel(kProgramTop - double(y));
+  const long double row = (static_cast<long double>(y2_) - y) * (kHeight - 1) /
+                          (static_cast<long double>(y2_) - y1_);
   return ToPixel(row);
 }
 
 void Surface::DrawCircle(float x, float y, float radius, int attribute) {
   if (attribute < 0 || attribute >= kAttributes) Fatal(kIllegalFunctionCall);
   if (!(radius >= 0)) Fatal(kIllegalFunctionCall);  // negative, or not a number
-  long double scaled = radius;
-  if (windowSet_) scaled = scaled * (kWidth - 1) / (static_cast<long double>(x2_) - x1_);
-  scaled = std::nearbyintl(scaled);
+  long double scaled;
+  if (!windowSet_) {
+    scaled = std::rint(static_cast<long double>(radius));
+  } else if (x1_ == kProgramLeft && x2_ == kProgramRight) {
+    scaled = ProgramPixelRadius(radius);
+  } else {
+    scaled = std::rint(static_cast<long double>(radius) * (kWidth - 1) /
+                       (static_cast<long double>(x2_) - x1_));
+  }
   if (!(scaled < kRadiusLimit)) Fatal(kOverflow);
-  const int r = static_cast<int>(scaled);
+  const int r = static_cast<int>(static_cast<double>(scaled));
   const int cx = MapX(x);
   const int cy = MapY(y);
   const auto a = static_cast<uint8_t>(attribute);
+  const bool onScreen = cx - r >= 0 && cx + r < kWidth && cy - r >= 0 && cy + r < kHeight;
+
+  if (onScreen && r < kSmallRadii) {
+    std::atomic<uint8_t>* centre = &pixels_[cy * kWidth + cx];
+    const Outline& outline = kOutlines[r];
+    for (int k = 0; k < outline.count; ++k)
+      centre[outline.offset[k]].store(a, std::memory_order_relaxed);
+    Touch();
+    return;
+  }
 
   // The midpoint walk over one octant, each step mirrored into all eight.
   auto trace = [r, cx, cy](auto plot) {
@@ -119,7 +208,7 @@ void Surface::DrawCircle(float x, float y, float radius, int attribute) {
       ++dx;
     }
   };
-  if (cx - r >= 0 && cx + r < kWidth && cy - r >= 0 && cy + r < kHeight) {
+  if (onScreen) {
     trace([this, a](int px, int py) {
       pixels_[py * kWidth + px].store(a, std::memory_order_relaxed);
     });

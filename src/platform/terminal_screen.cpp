@@ -125,6 +125,11 @@ class TerminalScreen final : public Screen {
       use_default_colors();
       depth_ = ChooseDepth(true, COLORS);
     }
+    // Until the screen has once been left and resumed, ncurses takes it for a low-level caller and
+    // flushes its output after every cursor move, one write per changed cell. Leaving and
+    // resuming here, before anything is drawn, makes an update one write.
+    endwin();
+    doupdate();
     erase();
     previous_.assign(kCells, Drawn{});
     return true;

@@ -34,7 +34,7 @@ void DrawPoint(const float& x, const float& y, const float& z, const float& c) {
   if (!inView) return;
 
   SafePoint();
-  float dotRadius = float(std::floor((Ext(y) + 20) / 10));
+  float dotRadius = float(Floor((Ext(y) + 20) / 10));
   SafePoint();
   if (dotRadius < 0) {
     SafePoint();

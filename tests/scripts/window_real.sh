@@ -34,7 +34,8 @@ wm_pid=
 program_pid=
 cleanup() {
   for pid in $program_pid $wm_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null && timeout 5 tail --pid="$pid" -f /dev/null
+    kill "$pid" 2>/dev/null &&
+      { timeout 5 tail --pid="$pid" -f /dev/null || kill -KILL "$pid" 2>/dev/null; }
   done
   rm -rf "$scratch"
 }
@@ -58,10 +59,14 @@ timeout 15 bash -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | gre
   sleep 0.05; done' || { echo "FAIL: the window manager did not start"; cat "$out/wm.log"; exit 1; }
 
 # --- Helpers. ---
+# In a sanitizer build, leak checking stays off for these runs: the X11 and D-Bus libraries that
+# SDL loads keep allocations that LeakSanitizer reports, with stacks it cannot name once SDL has
+# unloaded them. Every other sanitizer report still fails the run.
 start_program() {  # $1: name of the run
-  SDL_VIDEODRIVER=x11 "$program" </dev/null >"$out/$1.stdout" 2>"$out/$1.stderr" &
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_VIDEODRIVER=x11 \
+    "$program" </dev/null >"$out/$1.stdout" 2>"$out/$1.stderr" &
   program_pid=$!
-  window=$(timeout 15 xdotool search --sync --name '^helix16$' | head -n 1)
+  window=$(timeout 15 xdotool search --sync --all --pid "$program_pid" --name '^helix16$' | head -n 1)
   if [ -z "$window" ]; then
     echo "FAIL: no window named helix16 appeared ($1)"
     cat "$out/$1.stderr"
@@ -77,6 +82,15 @@ geometry() {
   win_y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
   win_w=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
   win_h=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+}
+
+# Waits up to 5 s for the window's inside to measure $1 x $2, then leaves geometry's result.
+await_size() {
+  for _ in $(seq 50); do
+    geometry
+    [ "$win_w" = "$1" ] && [ "$win_h" = "$2" ] && return
+    sleep 0.1
+  done
 }
 
 send_keys() { timeout 10 xdotool key --window "$window" "$@"; }
@@ -98,12 +112,14 @@ count_of() {  # $1: the output of colours, $2: RRGGBB
 # Colours that are not in the list $2 (space-separated RRGGBB) among the output $1 of colours.
 foreign() {
   awk -v allowed="$2" 'BEGIN {n = split(allowed, a, " "); for (i = 1; i <= n; i++) ok[a[i]] = 1}
-    !($2 in ok) {printf "%s%s (%d px)", sep, $2, $1; sep = ", "}' <<<"$1"
+    !($2 in ok) {if (++n_odd <= 8) {printf "%s%s (%d px)", sep, $2, $1; sep = ", "}}
+    END {if (n_odd > 8) printf " and %d more", n_odd - 8}' <<<"$1"
 }
 
 stop_program() {
   kill "$program_pid" 2>/dev/null
-  timeout 5 tail --pid="$program_pid" -f /dev/null
+  timeout 5 tail --pid="$program_pid" -f /dev/null || kill -KILL "$program_pid" 2>/dev/null
+  wait "$program_pid" 2>/dev/null
   program_pid=
 }
 
@@ -136,19 +152,22 @@ scale=2 # 640 x 480 at 2x fits the 1600 x 1200 desktop with room for the frame; 
 
 # --- Run 1: prompt, animation, overlay, full screen, F10. ---
 start_program f10
-sleep 1
-geometry
+await_size $((640 * scale)) $((480 * scale))
 if [ "$win_w" != $((640 * scale)) ] || [ "$win_h" != $((480 * scale)) ]; then
   fail "window is ${win_w}x${win_h}, expected $((640 * scale))x$((480 * scale)) (640x480 at ${scale}x)"
 fi
 picture="${win_w}x${win_h}+${win_x}+${win_y}"
 top_row="${win_w}x$((16 * scale))+${win_x}+${win_y}"
 
-shot prompt
+for _ in $(seq 10); do # until the prompt is on the screen
+  shot prompt
+  white=$(count_of "$(colours prompt "$top_row")" FFFFFF)
+  [ "$white" -ge $((100 * scale * scale)) ] && break
+  sleep 0.5
+done
 found=$(colours prompt "$picture")
 odd=$(foreign "$found" "$default_palette")
 [ -z "$odd" ] || fail "prompt: colours outside the default palette: $odd"
-white=$(count_of "$(colours prompt "$top_row")" FFFFFF)
 [ "$white" -ge $((100 * scale * scale)) ] ||
   fail "prompt: $white white text pixels in text row 1, expected the prompt there"
 
@@ -181,7 +200,9 @@ sleep 1.6
 shot overlay
 after12=$(count_of "$(colours overlay "$rows12")" 00FF00)
 after29=$(count_of "$(colours overlay "$row29")" 00FF00)
-minimum=$((150 * scale * scale))
+echo "overlay: green pixels in rows 1-2: $before12 before F9, $after12 after; row 29: $before29, $after29"
+# The animation wears text away where it passes, so a few characters' worth is enough.
+minimum=$((60 * scale * scale))
 if [ "$after12" -lt "$minimum" ] || [ "$after12" -le $((2 * before12)) ]; then
   fail "overlay: $after12 green pixels in text rows 1-2 after F9 ($before12 before), expected the rates"
 fi
@@ -191,8 +212,8 @@ fi
 
 # Alt+Enter: full screen, the picture still at 2x in the middle, black bars around it.
 send_keys alt+Return
-sleep 1
-geometry
+await_size "$screen_width" "$screen_height"
+sleep 0.3 # a presentation at the new size
 if [ "$win_w" != "$screen_width" ] || [ "$win_h" != "$screen_height" ]; then
   fail "Alt+Enter: window is ${win_w}x${win_h}, expected the screen's ${screen_width}x${screen_height}"
 else
@@ -207,8 +228,7 @@ else
   [ -z "$odd" ] || fail "full screen: the centred picture has colours outside the palette: $odd"
 fi
 send_keys alt+Return
-sleep 1
-geometry
+await_size $((640 * scale)) $((480 * scale))
 if [ "$win_w" != $((640 * scale)) ] || [ "$win_h" != $((480 * scale)) ]; then
   fail "second Alt+Enter: window is ${win_w}x${win_h}, expected $((640 * scale))x$((480 * scale)) again"
 fi
