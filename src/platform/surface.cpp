@@ -68,13 +68,38 @@ int ToPixel(double value) {
 //  - infinities and NaN are clamped alike.
 constexpr float kProgramLeft = -320, kProgramBottom = -240, kProgramRight = 319, kProgramTop = 239;
 
-// Pixel radius of a circle in the program's window: scaling by 639 / 639 gives the single back
-// exactly (24 significant bits times 10 fit 64), so it is the single rounded. Radii from 32768
-// on overflow either way; within that the double rounding is exact.
-double ProgramPixelRadius(float radius) {
-  constexpr double kWhole = 0x1.8p52;
-  if (!(radius < kRadiusLimit)) return kRadiusLimit;
-  return (double(radius) + kWhole) - kWhole;
+// Column and row of a point in a window other than the program's, or with no window set: the
+// extended expression as it stands. Kept out of line, so that the program's own mapping stays
+// small enough to be inlined where circles are drawn.
+[[gnu::noinline]] int ScaledColumn(float x, bool windowSet, float x1, float x2) {
+  long double column = x;
+  if (windowSet) column = (column - x1) * (kWidth - 1) / (static_cast<long double>(x2) - x1);
+  return ToPixel(column);
+}
+
+[[gnu::noinline]] int ScaledRow(float y, bool windowSet, float y1, float y2) {
+  long double row = y;
+  if (windowSet)
+    row =
+        (static_cast<long double>(y2) - row) * (kHeight - 1) / (static_cast<long double>(y2) - y1);
+  return ToPixel(row);
+}
+
+// The pixel radius, the radius scaled like a column and rounded; -1 when it reaches 32768, which
+// overflows. In the program's window the scale 639 / 639 gives the single back exactly (24
+// significant bits times 10 fit 64), so the radius is the single rounded, which double does
+// exactly below the limit.
+int PixelRadius(float radius, bool windowSet, float x1, float x2) {
+  if (windowSet && x1 == kProgramLeft && x2 == kProgramRight) {
+    constexpr double kWhole = 0x1.8p52;
+    if (!(radius < kRadiusLimit)) return -1;
+    const double rounded = (double(radius) + kWhole) - kWhole;
+    return rounded < kRadiusLimit ? static_cast<int>(rounded) : -1;
+  }
+  long double scaled = radius;
+  if (windowSet) scaled = scaled * (kWidth - 1) / (static_cast<long double>(x2) - x1);
+  scaled = std::rint(scaled);
+  return scaled < kRadiusLimit ? static_cast<int>(static_cast<double>(scaled)) : -1;
 }
 
 // The outlines of the radii the program draws, worked out once from the midpoint walk of
@@ -142,35 +167,22 @@ void Surface::SetWindow(float x1, float y1, float x2, float y2) {
 }
 
 int Surface::MapX(float x) const {
-  if (!windowSet_) return ToPixel(static_cast<long double>(x));
-  if (x1_ == kProgramLeft && x2_ == kProgramRight) return ToPixel(double(x) - kProgramLeft);
-  const long double column =
-      (static_cast<long double>(x) - x1_) * (kWidth - 1) / (static_cast<long double>(x2_) - x1_);
-  return ToPixel(column);
+  if (windowSet_ && x1_ == kProgramLeft && x2_ == kProgramRight)
+    return ToPixel(double(x) - kProgramLeft);
+  return ScaledColumn(x, windowSet_, x1_, x2_);
 }
 
 int Surface::MapY(float y) const {
-  if (!windowSet_) return ToPixel(static_cast<long double>(y));
-  if (y1_ == kProgramBottom && y2_ == kProgramTop) return ToPixel(kProgramTop - double(y));
-  const long double row = (static_cast<long double>(y2_) - y) * (kHeight - 1) /
-                          (static_cast<long double>(y2_) - y1_);
-  return ToPixel(row);
+  if (windowSet_ && y1_ == kProgramBottom && y2_ == kProgramTop)
+    return ToPixel(kProgramTop - double(y));
+  return ScaledRow(y, windowSet_, y1_, y2_);
 }
 
 void Surface::DrawCircle(float x, float y, float radius, int attribute) {
   if (attribute < 0 || attribute >= kAttributes) Fatal(kIllegalFunctionCall);
   if (!(radius >= 0)) Fatal(kIllegalFunctionCall);  // negative, or not a number
-  long double scaled;
-  if (!windowSet_) {
-    scaled = std::rint(static_cast<long double>(radius));
-  } else if (x1_ == kProgramLeft && x2_ == kProgramRight) {
-    scaled = ProgramPixelRadius(radius);
-  } else {
-    scaled = std::rint(static_cast<long double>(radius) * (kWidth - 1) /
-                       (static_cast<long double>(x2_) - x1_));
-  }
-  if (!(scaled < kRadiusLimit)) Fatal(kOverflow);
-  const int r = static_cast<int>(static_cast<double>(scaled));
+  const int r = PixelRadius(radius, windowSet_, x1_, x2_);
+  if (r < 0) Fatal(kOverflow);
   const int cx = MapX(x);
   const int cy = MapY(y);
   const auto a = static_cast<uint8_t>(attribute);

@@ -43,6 +43,10 @@ constexpr int GreyLevel(int i) {
   return 8 + 10 * i;
 }
 
+// Below this strongest channel a colour is black among the eight; the background of a picture
+// is often a near-black that would otherwise become a full colour.
+constexpr int kDarkest8 = 32;
+
 int NearestCubeIndex(int channel) {
   int best = 0;
   for (int i = 1; i < 6; ++i) {
@@ -153,7 +157,7 @@ int Nearest256(uint32_t colour) {
 int Nearest8(uint32_t colour) {
   const Rgb8 c = Channels(colour);
   const int top = std::max({c.red, c.green, c.blue});
-  if (top == 0) return 0;
+  if (top < kDarkest8) return 0;
   // Each channel is on when it reaches half of the strongest one.
   const auto on = [top](int channel) { return 2 * channel >= top ? 1 : 0; };
   return on(c.red) | on(c.green) << 1 | on(c.blue) << 2;

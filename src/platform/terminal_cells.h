@@ -70,7 +70,8 @@ uint32_t Rgb(uint32_t colour);
 // (232..255); the first 16 are left out because terminals differ in what they show there.
 int Nearest256(uint32_t colour);
 // The nearest of the eight basic colours (0 black, 1 red, 2 green, 4 blue and their mixes) by
-// hue: a dark shade becomes its full colour rather than black, so it stays visible on black.
+// hue: a dark shade becomes its full colour rather than black, so it stays visible on black;
+// only a near-black (no channel at level 8 or more) is black.
 int Nearest8(uint32_t colour);
 // The terminal's colour number for a colour value at the given depth (-1 at kNone). Direct-colour
 // terminfo entries take the numbers below 8 as the basic colours, so those near-black values are

@@ -256,7 +256,10 @@ TEST(TerminalColours, ChosenColourNumbers) {
       {Colour(21, 21, 21), 0x555555, 240, 7}, {Colour(0, 0, 42), 0x0000AA, 19, 4},
       {Colour(42, 21, 0), 0xAA5500, 130, 3},  {Colour(0, 42, 42), 0x00AAAA, 37, 6},
       {Colour(63, 21, 63), 0xFF55FF, 207, 5}, {Colour(8, 0, 1), 0x200004, 232, 1},
-      {Colour(35, 35, 36), 0x8E8E92, 246, 7},
+      {Colour(35, 35, 36), 0x8E8E92, 246, 7}, {Colour(1, 1, 1), 0x040404, 16, 0},
+      {Colour(7, 7, 7), 0x1C1C1C, 234, 0},    {Colour(8, 8, 8), 0x202020, 234, 7},
+      {Colour(7, 0, 0), 0x1C0000, 232, 0},    {Colour(8, 0, 0), 0x200000, 232, 1},
+      {Colour(0, 0, 13), 0x000035, 17, 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Rgb(c.colour), c.rgb) << std::hex << c.colour;

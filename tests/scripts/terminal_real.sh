@@ -2,8 +2,8 @@
 # Runs the program on the terminal screen for real, inside a tmux server of its own, and reads
 # the pane back: the prompt and the typed answer as text, coloured braille dots once the
 # animation runs, the statistics rows after F9, the request to enlarge a small terminal, blanks
-# instead of braille outside UTF-8, direct colour where terminfo offers it, and the terminal given
-# back as found after F10, Ctrl+C, SIGTERM and a crash signal. Usage: terminal_real.sh BUILD_DIR.
+# instead of braille outside UTF-8, eight colours, and direct colour where terminfo offers it, and
+# the terminal given back as found after F10, Ctrl+C, SIGTERM and a crash signal. Usage: terminal_real.sh BUILD_DIR.
 # Exit 77 (skipped) without tmux or without a program built with the terminal screen.
 set -u
 
@@ -24,13 +24,14 @@ if ! grep -qs '^HELIX16_HAVE_NCURSES:INTERNAL=ON' "$build/CMakeCache.txt" &&
 fi
 
 # The window must not be chosen, and the tmux client needs a UTF-8 locale to pass braille on.
-unset DISPLAY WAYLAND_DISPLAY
+unset DISPLAY WAYLAND_DISPLAY TMUX
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
 socket=helix16-test-$$
 cleanup() {
   tmux -L "$socket" kill-server > /dev/null 2>&1
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -107,7 +108,6 @@ start() {
   shift
   T new-session -d -s "$current" -x 100 -y 40 \
     env "$@" sh "$work/run.sh" "$current" "$work" "$exe" || fail "session does not start"
-  # The environment of a fresh pane may take the server's TERM; the program reads its own below.
   expect_soon 15 "the prompt appears" shows "Points of each color(max 100)?"
 }
 
@@ -209,7 +209,17 @@ expect_soon 10 "braille particles appear" shows_braille
 kill -SEGV "$(cat "$work/$current.pid")"
 expect_restored 139
 
-# 7. Direct colour, where terminfo has it: a test entry of 2^24 colours.
+# 7. Eight colours: the shades become their basic colours, over black.
+start eight TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8
+answer 20
+expect_soon 10 "braille particles appear" shows_braille
+expect_soon 5 "particles in basic colours" shows_escape '[[;]3[1-7][;m]'
+expect "no 256-colour escapes" eval '! shows_escape "[[;][34]8;5;"'
+expect "the background stays black" eval '! shows_escape "[[;]4[1-7][;m]"'
+T send-keys -t "$current" F10
+expect_restored 0
+
+# 8. Direct colour, where terminfo has it: a test entry of 2^24 colours.
 mkdir -p "$work/terminfo"
 cat > "$work/direct.src" << 'EOF'
 helix16-direct|tmux with direct colour for tests,
