@@ -69,8 +69,8 @@ std::optional<float> Expected(std::string_view line) {
 [[noreturn]] void Mismatch(std::string_view line, std::optional<float> got,
                            std::optional<float> want) {
   std::fprintf(stderr, "ParseNumber(\"%.*s\") gave %s%g, expected %s%g\n",
-               static_cast<int>(line.size()), line.data(), got ? "" : "nothing ",
-               got ? *got : 0.0, want ? "" : "nothing ", want ? *want : 0.0);
+               static_cast<int>(line.size()), line.data(), got ? "" : "nothing ", got ? *got : 0.0,
+               want ? "" : "nothing ", want ? *want : 0.0);
   std::abort();
 }
 

@@ -27,10 +27,14 @@ using helix16::replay::ParseLine;
 std::string Escaped(const std::string& keys) {
   std::string text;
   for (char c : keys) {
-    if (c == '\n') text += "\\n";
-    else if (c == '\b') text += "\\b";
-    else if (c == '\\') text += "\\\\";
-    else text += c;
+    if (c == '\n')
+      text += "\\n";
+    else if (c == '\b')
+      text += "\\b";
+    else if (c == '\\')
+      text += "\\\\";
+    else
+      text += c;
   }
   return text;
 }

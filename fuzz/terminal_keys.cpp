@@ -26,14 +26,13 @@ int f9Runs = 0;
 int f10Runs = 0;
 
 [[noreturn]] void Fail(const char* what, uint32_t code, bool keyCode) {
-  std::fprintf(stderr, "DecodeKey(%#x, %s): %s\n", code, keyCode ? "key code" : "character",
-               what);
+  std::fprintf(stderr, "DecodeKey(%#x, %s): %s\n", code, keyCode ? "key code" : "character", what);
   std::abort();
 }
 
 bool KnownKey(int key) {
-  return (key >= 32 && key <= 126) || key == kKeyBackspace || key == kKeyEnter ||
-         key == kKeyF9 || key == kKeyF10 || key == kKeyOther;
+  return (key >= 32 && key <= 126) || key == kKeyBackspace || key == kKeyEnter || key == kKeyF9 ||
+         key == kKeyF10 || key == kKeyOther;
 }
 
 }  // namespace
@@ -55,10 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool f10Pressed = false;
   for (size_t at = 0; at + kRecord <= size; at += kRecord) {
     const bool keyCode = (data[at] & 1) != 0;
-    const uint32_t code = static_cast<uint32_t>(data[at + 1]) |
-                          static_cast<uint32_t>(data[at + 2]) << 8 |
-                          static_cast<uint32_t>(data[at + 3]) << 16 |
-                          static_cast<uint32_t>(data[at + 4]) << 24;
+    const uint32_t code =
+        static_cast<uint32_t>(data[at + 1]) | static_cast<uint32_t>(data[at + 2]) << 8 |
+        static_cast<uint32_t>(data[at + 3]) << 16 | static_cast<uint32_t>(data[at + 4]) << 24;
     const KeyMeaning meaning = DecodeKey(code, keyCode);
     switch (meaning.action) {
       case KeyAction::kQuit:

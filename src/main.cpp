@@ -73,7 +73,10 @@ int main() {
     return kFatalExitStatus;
   }
   activeScreen = screen.get();
-  for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(crash, OnCrash);
+  // Crashes, and the other signals whose default is to end the process: restore, then die by them.
+  for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGQUIT, SIGUSR1,
+                    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ})
+    std::signal(crash, OnCrash);
 
   std::thread signalWaiter([&ending] {
     int signal = 0;

@@ -4,26 +4,30 @@
 #
 #   tools/fuzz.sh [SECONDS] [TARGET...]       each for SECONDS seconds (default 20)
 #   tools/fuzz.sh --runs N [TARGET...]        each for N inputs
-#   tools/fuzz.sh --fork JOBS ...             each in JOBS processes at once (long runs)
+#   tools/fuzz.sh --jobs J ...                each as J processes at once, sharing one corpus;
+#                                             SECONDS or N then count for every process
 #
 # Targets: parse_number, line_editor, terminal_keys, replay_script (all when none is named).
 # New inputs go to build-fuzz/corpus/<target>/, the kept corpus is only read. A crash, a leak or a
 # failed check leaves its input in build-fuzz/crashes/<target>/ and makes the script fail; worth
 # keeping, it goes into fuzz/corpus/<target>/ named after what it broke.
+# HELIX16_FUZZ_BUILD names another build folder, CXX_FUZZ another clang++.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 
 build=${HELIX16_FUZZ_BUILD:-build-fuzz}
+case "$build" in /*) ;; *) build=$root/$build ;; esac
 compiler=${CXX_FUZZ:-clang++-14}
 limit=(-max_total_time=20)
-fork=()
+jobs=1
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) limit=(-runs="${2:?--runs needs a count}"); shift 2 ;;
-    --fork) fork=(-fork="${2:?--fork needs a number of jobs}" -ignore_crashes=0); shift 2 ;;
+    --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
     [0-9]*) limit=(-max_total_time="$1"); shift ;;
-    -h | --help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,14p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -36,11 +40,11 @@ cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER="$compiler" > "$build/configure.l
   { cat "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" -j "$(nproc)" -- --no-print-directory > /dev/null
 
-# Per target: the longest input worth trying. Longer key runs only scroll the screen more.
+# Per target: the longest input worth trying, and the words of its input.
 options_for() {
   case "$1" in
-    line_editor) echo -max_len=600 -dict=fuzz/line_editor.dict ;;
-    replay_script) echo -max_len=1024 -dict=fuzz/replay_script.dict ;;
+    line_editor) echo -max_len=600 "-dict=$root/fuzz/line_editor.dict" ;;
+    replay_script) echo -max_len=1024 "-dict=$root/fuzz/replay_script.dict" ;;
     terminal_keys) echo -max_len=2000 ;;
     *) echo -max_len=512 ;;
   esac
@@ -50,21 +54,34 @@ failed=()
 for target in "${targets[@]}"; do
   exe=$build/fuzz-$target
   [ -x "$exe" ] || { echo "fuzz.sh: no target $target" >&2; exit 2; }
-  mkdir -p "$build/corpus/$target" "$build/crashes/$target" "fuzz/corpus/$target"
-  log=$build/$target.log
+  logs=$build/logs/$target
+  rm -rf "$logs"
+  mkdir -p "$build/corpus/$target" "$build/crashes/$target" "$logs"
   echo "== $target"
+  parallel=()
+  [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
+  # With -jobs each process writes its own log, fuzz-<n>.log, in the current folder.
   # shellcheck disable=SC2046
-  if "$exe" "${limit[@]}" "${fork[@]}" $(options_for "$target") -print_final_stats=1 \
-    -artifact_prefix="$build/crashes/$target/" "$build/corpus/$target" "fuzz/corpus/$target" \
-    > "$log" 2>&1; then
-    # The figures: executions, rate, coverage, time.
-    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::average_exec_per_sec)' "$log" |
-      tail -n 3 || true
-    grep -E '^Done [0-9]+ runs' "$log" || true
+  if (cd "$logs" && "$exe" "${limit[@]}" "${parallel[@]}" $(options_for "$target") \
+    -print_final_stats=1 -artifact_prefix="$build/crashes/$target/" \
+    "$build/corpus/$target" "$root/fuzz/corpus/$target" > run.log 2>&1); then
+    # The figures: executions, rate, coverage.
+    total=0
+    per_process=("$logs"/fuzz-*.log)
+    [ -f "${per_process[0]}" ] || per_process=("$logs/run.log")
+    for log in "${per_process[@]}"; do
+      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+      [ -n "$runs" ] || continue
+      total=$((total + runs))
+      echo "  $(grep -E '^#[0-9]+.*DONE' "$log" | tail -n 1)" \
+        "($(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")/s)"
+    done
+    echo "  $total executions"
   else
-    echo "FAILED: $target (log: $log, input: $build/crashes/$target/)"
-    grep -E 'ERROR|SUMMARY|==[0-9]+==|runtime error|line editor:|ParseLine|ParseNumber|DecodeKey' \
-      "$log" | head -n 20
+    echo "FAILED: $target (logs: $logs, input: $build/crashes/$target/)"
+    cat "$logs"/*.log |
+      grep -E 'ERROR|SUMMARY|runtime error|line editor:|ParseLine|ParseNumber|DecodeKey' |
+      head -n 20 || true
     failed+=("$target")
   fi
 done

@@ -13,6 +13,8 @@
 #endif
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -157,7 +160,18 @@ class TerminalScreen final : public Screen {
       wtimeout(stdscr, static_cast<int>(std::clamp<int64_t>(wait.count(), 0, 1000)));
       wint_t code = 0;
       const int got = wget_wch(stdscr, &code);
-      if (got == ERR) continue;
+      if (got == ERR) {
+        if (TerminalHungUp()) {
+          // The terminal is gone but no hangup signal reached us (the process that owned the
+          // terminal caught it): end as that signal would. It reaches the signal thread, which
+          // stops the program; meanwhile input fails at once, so pause instead of spinning.
+          // Where hangups are ignored the signal does nothing: end as F10 does instead.
+          if (hangupWaits_ == 0) kill(getpid(), SIGHUP);
+          if (++hangupWaits_ > kHangupWaits) host.QuitRequested();
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        continue;
+      }
       const KeyMeaning meaning = DecodeKey(static_cast<uint32_t>(code), got == KEY_CODE_YES);
       switch (meaning.action) {
         case KeyAction::kPress:
@@ -172,6 +186,12 @@ class TerminalScreen final : public Screen {
           break;
       }
     }
+  }
+
+  // Whether the terminal has hung up: its input reports a hangup or an error.
+  static bool TerminalHungUp() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
   void Close() override {
@@ -292,6 +312,8 @@ class TerminalScreen final : public Screen {
   };
 
   SCREEN* screen_ = nullptr;
+  static constexpr int kHangupWaits = 20;  // 10 ms each
+  int hangupWaits_ = 0;
   bool braille_ = false;
   bool enlargeShown_ = false;
   ColourDepth depth_ = ColourDepth::kNone;

@@ -19,17 +19,6 @@ using testing::ReplayRun;
 
 constexpr char kPrompt[] = "Points of each color(max 100)? ";
 
-// Script lines that type `keys` and Enter. A long line goes in parts, each taken by the editor
-// before the next is queued, since the keyboard's queue holds 256 keys.
-std::string Typed(const std::string& keys) {
-  constexpr size_t kPart = 200;
-  if (keys.size() <= kPart) return "answer " + keys + "\n";
-  std::string script;
-  for (size_t at = 0; at < keys.size(); at += kPart)
-    script += "type " + keys.substr(at, kPart) + "\nwait-input\n";
-  return script + "answer \n";
-}
-
 struct Answer {
   const char* what;
   std::string keys;
@@ -58,7 +47,10 @@ TEST(PromptAnswers, EachIsStoredOrRefusedAndTheProgramGoesOn) {
       {"a quarter: one particle", "0.25", "0.25"},
       // Keys the editor does not take: non-ASCII bytes, control characters, Delete.
       {"non-ASCII bytes only", "\xc3\xa9\xff", "0"},
-      {"non-ASCII bytes between digits", "4\xc3\xa9" "2", "42"},
+      {"non-ASCII bytes between digits",
+       "4\xc3\xa9"
+       "2",
+       "42"},
       {"control characters around a digit", "\x01\x1b\t3\x7f", "3"},
       // 10,000 keys: the editor keeps the first 255 (zeros: 0). Kept whole, the line would be
       // refused; kept by its end, it would be 7.
@@ -69,7 +61,7 @@ TEST(PromptAnswers, EachIsStoredOrRefusedAndTheProgramGoesOn) {
   for (const Answer& answer : answers) {
     SCOPED_TRACE(answer.what);
     if (answer.stored != nullptr) {
-      ReplayRun run(Typed(answer.keys) + "frames 3\nstate @/s.json\n");
+      ReplayRun run("answer " + answer.keys + "\nframes 3\nstate @/s.json\n");
       ASSERT_EQ(run.status(), 0) << run.stderr_text();
       const std::string state = run.File("s.json");
       EXPECT_EQ(JsonValue(state, "pointsPerColor"), answer.stored);
@@ -77,8 +69,8 @@ TEST(PromptAnswers, EachIsStoredOrRefusedAndTheProgramGoesOn) {
       EXPECT_EQ(JsonValue(state, "fatal"), "null");
       continue;
     }
-    ReplayRun run(Typed(answer.keys) +
-                  "wait-input\ntext @/t.txt\nanswer 7\nframes 3\nstate @/s.json\n");
+    ReplayRun run("answer " + answer.keys +
+                  "\nwait-input\ntext @/t.txt\nanswer 7\nframes 3\nstate @/s.json\n");
     ASSERT_EQ(run.status(), 0) << run.stderr_text();
     // "Redo from start" once, and the question again on the next row.
     std::istringstream rows(run.File("t.txt"));

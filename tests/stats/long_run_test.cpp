@@ -34,7 +34,9 @@ std::string DaysForm(int32_t n) {
          plain(n % 60);
 }
 
-std::string Whole(double total) { return std::to_string(static_cast<uint64_t>(total)); }
+std::string Whole(double total) {
+  return std::to_string(static_cast<uint64_t>(total));
+}
 
 class LongRunTest : public StatsTest {};
 
@@ -90,8 +92,7 @@ TEST_F(LongRunTest, EverythingNearItsLimitKeepsGoing) {
     // Sixteen-digit totals fill row 29, so " Time:" goes to a new line and the rows scroll.
     EXPECT_EQ(RowText(28), Row("Total frames drawn: " + Whole(framesDrawn) +
                                "  Total circles drawn: " + Whole(circlesDrawn) + " "));
-    EXPECT_EQ(RowText(29),
-              Row(" Time:" + DaysForm(static_cast<int32_t>(elapsedSeconds))));
+    EXPECT_EQ(RowText(29), Row(" Time:" + DaysForm(static_cast<int32_t>(elapsedSeconds))));
   }
   EXPECT_EQ(framesDrawn, kTwo53);
   EXPECT_EQ(circlesDrawn, kTwo53);
