@@ -24,7 +24,9 @@ namespace {
 using platform::surface;
 
 // A level 0..63 of the palette as an 8-bit channel.
-uint8_t Channel(uint32_t level) { return static_cast<uint8_t>((level * 255 + 31) / 63); }
+uint8_t Channel(uint32_t level) {
+  return static_cast<uint8_t>((level * 255 + 31) / 63);
+}
 
 template <typename T>
 void AppendNumber(std::string* out, T value) {
@@ -59,7 +61,9 @@ void AppendString(std::string* out, const std::string& text) {
   *out += '"';
 }
 
-std::string Failure(const std::string& path) { return path + ": " + std::strerror(errno); }
+std::string Failure(const std::string& path) {
+  return path + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
@@ -72,10 +76,12 @@ std::string ScreenText() {
       bool other = false;
       for (int y = 0; y < platform::kCellHeight; ++y) {
         for (int x = 0; x < platform::kCellWidth; ++x) {
-          const uint8_t a = surface.Pixel(column * platform::kCellWidth + x,
-                                          row * platform::kCellHeight + y);
-          if (a == platform::kTextAttribute) rows[y] |= static_cast<uint8_t>(0x80 >> x);
-          else if (a != 0) other = true;
+          const uint8_t a =
+              surface.Pixel(column * platform::kCellWidth + x, row * platform::kCellHeight + y);
+          if (a == platform::kTextAttribute)
+            rows[y] |= static_cast<uint8_t>(0x80 >> x);
+          else if (a != 0)
+            other = true;
         }
       }
       const char c = other ? 0 : platform::MatchGlyph(rows);
@@ -95,22 +101,32 @@ std::string StateJson(bool waitingForInput, uint64_t safePoints) {
     out += name;
     out += "\":";
   };
+  auto number = [&out, &key](const char* name, auto value) {
+    key(name);
+    AppendNumber(&out, value);
+  };
   out += '{';
-  key("framesDrawn"), AppendNumber(&out, framesDrawn);
-  key("circlesDrawn"), AppendNumber(&out, circlesDrawn);
-  key("elapsedSeconds"), AppendNumber(&out, elapsedSeconds);
-  key("clockStarted"), AppendNumber(&out, clockStarted);
-  key("statsVisible"), AppendNumber(&out, statsVisible);
-  key("fps"), AppendNumber(&out, fps);
-  key("pps"), AppendNumber(&out, pps);
-  key("pointsPerColor"), AppendNumber(&out, pointsPerColor);
-  key("pi"), AppendNumber(&out, pi);
-  key("radius"), AppendArray(&out, radius, kParticleEntries);
-  key("angle"), AppendArray(&out, angle, kParticleEntries);
-  key("height"), AppendArray(&out, height, kParticleEntries);
-  key("radiusStep"), AppendArray(&out, radiusStep, kParticleEntries);
-  key("heightStep"), AppendArray(&out, heightStep, kParticleEntries);
-  key("colorGroup"), AppendArray(&out, colorGroup, kParticleEntries);
+  number("framesDrawn", framesDrawn);
+  number("circlesDrawn", circlesDrawn);
+  number("elapsedSeconds", elapsedSeconds);
+  number("clockStarted", clockStarted);
+  number("statsVisible", statsVisible);
+  number("fps", fps);
+  number("pps", pps);
+  number("pointsPerColor", pointsPerColor);
+  number("pi", pi);
+  key("radius");
+  AppendArray(&out, radius, kParticleEntries);
+  key("angle");
+  AppendArray(&out, angle, kParticleEntries);
+  key("height");
+  AppendArray(&out, height, kParticleEntries);
+  key("radiusStep");
+  AppendArray(&out, radiusStep, kParticleEntries);
+  key("heightStep");
+  AppendArray(&out, heightStep, kParticleEntries);
+  key("colorGroup");
+  AppendArray(&out, colorGroup, kParticleEntries);
   key("history");
   out += '[';
   for (int slot = 0; slot < kHistorySlots; ++slot) {
@@ -135,13 +151,17 @@ std::string StateJson(bool waitingForInput, uint64_t safePoints) {
   out += ',';
   AppendNumber(&out, surface.Column());
   out += ']';
-  key("safePoints"), AppendNumber(&out, safePoints);
-  key("framesCompleted"), AppendNumber(&out, platform::runStatus.framesCompleted.load());
-  key("waitingForInput"), out += waitingForInput ? "true" : "false";
-  key("ended"), out += platform::runStatus.ended.load() ? "true" : "false";
+  number("safePoints", safePoints);
+  number("framesCompleted", platform::runStatus.framesCompleted.load());
+  key("waitingForInput");
+  out += waitingForInput ? "true" : "false";
+  key("ended");
+  out += platform::runStatus.ended.load() ? "true" : "false";
   key("fatal");
-  if (platform::runStatus.fatal) AppendString(&out, platform::runStatus.fatalMessage);
-  else out += "null";
+  if (platform::runStatus.fatal)
+    AppendString(&out, platform::runStatus.fatalMessage);
+  else
+    out += "null";
   out += "}\n";
   return out;
 }

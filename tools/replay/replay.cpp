@@ -61,9 +61,12 @@ class Controller {
   // keyboard's queue when the program asks for a key and finds it empty.
   void Type(const std::string& keys) {
     for (unsigned char c : keys) {
-      if (c == '\n') typed_.push_back(platform::kKeyEnter);
-      else if (c == '\b') typed_.push_back(platform::kKeyBackspace);
-      else typed_.push_back(c);
+      if (c == '\n')
+        typed_.push_back(platform::kKeyEnter);
+      else if (c == '\b')
+        typed_.push_back(platform::kKeyBackspace);
+      else
+        typed_.push_back(c);
     }
   }
   uint64_t SafePoints() const { return safePoints_; }
@@ -197,8 +200,7 @@ int RunScript(std::istream& in, std::ostream& err) {
           break;
         case CommandKind::kState:
           ok = WriteFile(command.text,
-                         StateJson(controller.WaitingForInput(), controller.SafePoints()),
-                         &reason);
+                         StateJson(controller.WaitingForInput(), controller.SafePoints()), &reason);
           break;
       }
     }

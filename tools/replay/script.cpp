@@ -54,8 +54,10 @@ bool ParseLine(std::string_view line, Command* command, std::string* reason) {
   }
   if (name == "key") {
     command->kind = CommandKind::kKey;
-    if (rest == "F9") command->key = 9;
-    else if (rest == "F10") command->key = 10;
+    if (rest == "F9")
+      command->key = 9;
+    else if (rest == "F10")
+      command->key = 10;
     else {
       *reason = "key must be F9 or F10";
       return false;
