@@ -1,8 +1,8 @@
 // Tests of the prompted number input: which answer lines are numbers and their exact values, and
 // the line editor on the screen (echo, Backspace across a wrapped and a scrolled row, the length
 // limit, "Redo from start" with its empty row, refusals by the caller's check), and that keys
-// pressed meanwhile only signal. Relies on console.h, keyboard.h, events.h, surface.h and font.h
-// (to read the text back off the pixels).
+// pressed meanwhile only signal. Relies on console.h, keyboard.h, events.h, surface.h and
+// text_readback.h (to read the text back off the pixels).
 #include "platform/console.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,10 @@
 #include <string>
 
 #include "platform/events.h"
-#include "platform/font.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/surface.h"
+#include "platform/text_readback.h"
 
 namespace helix16::platform {
 namespace {
@@ -123,19 +123,7 @@ class ReadNumberTest : public ::testing::Test {
   // Text row 1..30 read off the pixels, trailing blanks dropped; '#' for a cell that shows no
   // character exactly.
   static std::string TextRow(int row) {
-    std::string text;
-    for (int column = 1; column <= kTextColumns; ++column) {
-      uint8_t bits[kCellHeight] = {};
-      for (int r = 0; r < kCellHeight; ++r) {
-        for (int b = 0; b < kCellWidth; ++b) {
-          const int x = (column - 1) * kCellWidth + b;
-          const int y = (row - 1) * kCellHeight + r;
-          if (surface.Pixel(x, y) == kTextAttribute) bits[r] |= static_cast<uint8_t>(0x80 >> b);
-        }
-      }
-      const char c = MatchGlyph(bits);
-      text += c == 0 ? '#' : c;
-    }
+    const std::string text = ReadTextRow(row, '#');
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 

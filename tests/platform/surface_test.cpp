@@ -1,7 +1,7 @@
 // Tests of the display surface: window mapping and its rounding, circles (their exact pixels,
 // clipping, radius rounding), the palette, the text grid with line fitting and the scroll of
-// rows 1 to 29, and the fatal failures of bad arguments. Relies on surface.h, font.h (to read
-// the text back off the pixels), program.h (Fatal, runStatus) and events.h (to undo the
+// rows 1 to 29, and the fatal failures of bad arguments. Relies on surface.h, text_readback.h (to
+// read the text back off the pixels), program.h (Fatal, runStatus) and events.h (to undo the
 // shutdown that a fatal failure performs).
 #include "platform/surface.h"
 
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/events.h"
-#include "platform/font.h"
 #include "platform/program.h"
+#include "platform/text_readback.h"
 
 namespace helix16::platform {
 namespace {
@@ -64,26 +64,7 @@ class SurfaceTest : public ::testing::Test {
 
   // Text row 1..30 as read off the pixels: the character whose glyph a cell shows exactly, ' '
   // for an empty cell, '?' for anything else.
-  static std::string TextRow(int row) {
-    std::string text;
-    for (int column = 1; column <= kTextColumns; ++column) {
-      uint8_t bits[kCellHeight] = {};
-      bool plain = true;
-      for (int r = 0; r < kCellHeight; ++r) {
-        for (int b = 0; b < kCellWidth; ++b) {
-          const uint8_t a =
-              surface.Pixel((column - 1) * kCellWidth + b, (row - 1) * kCellHeight + r);
-          if (a == kTextAttribute)
-            bits[r] |= static_cast<uint8_t>(0x80 >> b);
-          else if (a != 0)
-            plain = false;
-        }
-      }
-      const char c = plain ? MatchGlyph(bits) : 0;
-      text += c != 0 ? c : '?';
-    }
-    return text;
-  }
+  static std::string TextRow(int row) { return ReadTextRow(row); }
 
   static std::string Blank(int n) { return std::string(n, ' '); }
 

@@ -11,10 +11,10 @@
 
 #include "animation/startup.h"
 #include "platform/events.h"
-#include "platform/font.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/surface.h"
+#include "platform/text_readback.h"
 #include "stats/stats.h"
 
 namespace helix16::testing {
@@ -25,26 +25,7 @@ inline constexpr std::string_view kHideHint = "Press <F9> to hide statistics.";
 // The 80 characters of text row `row` (1..30) as its pixels show them. A cell holding anything
 // other than a glyph in attribute 15 on attribute 0 reads as '\x01'.
 inline std::string RowText(int row) {
-  using namespace platform;
-  std::string text;
-  for (int column = 1; column <= kTextColumns; ++column) {
-    uint8_t bits[kCellHeight] = {};
-    bool clean = true;
-    for (int r = 0; r < kCellHeight; ++r) {
-      for (int c = 0; c < kCellWidth; ++c) {
-        const uint8_t attribute =
-            surface.Pixel((column - 1) * kCellWidth + c, (row - 1) * kCellHeight + r);
-        if (attribute == kTextAttribute) {
-          bits[r] |= static_cast<uint8_t>(0x80 >> c);
-        } else if (attribute != 0) {
-          clean = false;
-        }
-      }
-    }
-    const char glyph = clean ? MatchGlyph(bits) : 0;
-    text += glyph != 0 ? glyph : '\x01';
-  }
-  return text;
+  return platform::ReadTextRow(row, '\x01');
 }
 
 // `text` padded with blanks to a whole row, to compare with RowText.

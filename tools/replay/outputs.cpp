@@ -12,9 +12,9 @@
 
 #include "animation/particles.h"
 #include "animation/startup.h"
-#include "platform/font.h"
 #include "platform/program.h"
 #include "platform/surface.h"
+#include "platform/text_readback.h"
 #include "stats/stats.h"
 
 namespace helix16::replay {
@@ -69,26 +69,7 @@ std::string Failure(const std::string& path) {
 
 std::string ScreenText() {
   std::string text;
-  text.reserve(platform::kTextRows * (platform::kTextColumns + 1));
-  for (int row = 0; row < platform::kTextRows; ++row) {
-    for (int column = 0; column < platform::kTextColumns; ++column) {
-      uint8_t rows[platform::kCellHeight] = {};
-      bool other = false;
-      for (int y = 0; y < platform::kCellHeight; ++y) {
-        for (int x = 0; x < platform::kCellWidth; ++x) {
-          const uint8_t a =
-              surface.Pixel(column * platform::kCellWidth + x, row * platform::kCellHeight + y);
-          if (a == platform::kTextAttribute)
-            rows[y] |= static_cast<uint8_t>(0x80 >> x);
-          else if (a != 0)
-            other = true;
-        }
-      }
-      const char c = other ? 0 : platform::MatchGlyph(rows);
-      text += c == 0 ? '?' : c;
-    }
-    text += '\n';
-  }
+  for (int row = 1; row <= platform::kTextRows; ++row) text += platform::ReadTextRow(row) + '\n';
   return text;
 }
 
