@@ -1,7 +1,11 @@
-// Micro-benchmarks of the hot path: the idle safe point, DrawPoint, the circle of each radius, one
-// frame at 100 points a colour, and the picture format.
+// Micro-benchmarks of the hot path: the idle safe point, DrawPoint, the circle of each radius, a
+// sine and cosine worked out and remembered, one frame at 100 points a colour (from the layout,
+// and once the angles have come round to where they recur), and the picture format.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
+#include "animation/arithmetic.h"
 #include "animation/frame_step.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
@@ -50,11 +54,52 @@ void BM_Circle(benchmark::State& state) {
 }
 BENCHMARK(BM_Circle)->DenseRange(0, 4);
 
+// sincosl itself, on angles of the size the frames reach.
+void BM_Sincosl(benchmark::State& state) {
+  float angle = 20000.0f;
+  for (auto _ : state) {
+    long double sine, cosine;
+    sincosl(angle, &sine, &cosine);
+    benchmark::DoNotOptimize(sine);
+    benchmark::DoNotOptimize(cosine);
+    angle = std::nextafter(angle, 30000.0f);
+  }
+}
+BENCHMARK(BM_Sincosl);
+
+// The same angle asked for again: the remembered pair.
+void BM_SinCosRemembered(benchmark::State& state) {
+  const float angle = 20000.0f;
+  for (auto _ : state) benchmark::DoNotOptimize(SinCos(angle));
+}
+BENCHMARK(BM_SinCosRemembered);
+
+// Frames, with the sincosl calls a frame as a counter.
+void RunFrames(benchmark::State& state) {
+  const uint64_t before = sinCosMemo.Misses();
+  for (auto _ : state) FrameStep();
+  state.counters["sincosl/frame"] =
+      benchmark::Counter(double(sinCosMemo.Misses() - before) / double(state.iterations()));
+}
+
+// From the layout: the first frames, where few angles have been reached before.
 void BM_FrameStep100(benchmark::State& state) {
   Prepare(100);
-  for (auto _ : state) FrameStep();
+  RunFrames(state);
 }
 BENCHMARK(BM_FrameStep100);
+
+// As after 100000 frames: each angle moved on 100000 times by pi / 50, the way the frames move
+// it, so that the angles recur as they do in a long run.
+void BM_FrameStep100Steady(benchmark::State& state) {
+  Prepare(100);
+  const long double step = static_cast<long double>(pi) / 50;
+  for (int p = 1; p <= 400; ++p)
+    for (int frame = 0; frame < 100000; ++frame) angle[p] = float(angle[p] + step);
+  for (int frame = 0; frame < 1000; ++frame) FrameStep();
+  RunFrames(state);
+}
+BENCHMARK(BM_FrameStep100Steady);
 
 void BM_Picture(benchmark::State& state) {
   double value = 12345.678;

@@ -48,10 +48,85 @@ inline Ext Floor(Ext value) {
   return nearest > value ? nearest - 1 : nearest;
 }
 
+// float(floor((v + kAdd) / kDivisor) - kLess), every step in extended precision: the form of the
+// depth shade and of the dot radius.
+//
+// For v = 0 and for 2^-20 <= |v| <= 2^20 the floor is that of the exact quotient, and double
+// finds it without dividing. The sum s = v + kAdd is exact, in extended and in double: its bits
+// run from at most 2^5 (or one place above v's top bit) down to v's last place, 2^-43 or above,
+// at most 49 places. The exact quotient s / kDivisor lies below the next whole number by at
+// least v's last place over kDivisor, more than 2^-28 |v|, while half a last place of extended
+// there is at most 2^-58 (|v| < 32) or 2^-63 |v|: the rounded quotient can reach a whole number
+// from below only when the exact one is whole. In double the product with 1 / kDivisor, rounded
+// to a whole number, is the floor or one above it (its error is below 2^-31), and comparing its
+// multiple of kDivisor with the exact sum tells which; these products are exact. Other values
+// (NaN, the infinities, the very small and the very large) go the long way.
+template <int kAdd, int kDivisor, int kLess>
+inline float FlooredQuotient(float v) {
+  static_assert(0 < kAdd && kAdd < 32 && 0 < kDivisor && kDivisor < 16 && 0 <= kLess && kLess < 16);
+  const float size = std::fabs(v);
+  if ((size >= 0x1p-20f && size <= 0x1p20f) || size == 0) {
+    constexpr double kWhole = 0x1.8p52;  // last place 1: the sum rounds to a whole number
+    const double sum = double(v) + kAdd;
+    const double guess = (sum * (1.0 / kDivisor) + kWhole) - kWhole;
+    // Without a branch: which of the two it is follows the fraction, which no predictor knows.
+    const int floor = static_cast<int>(guess) - (guess * kDivisor > sum);
+    return float(floor - kLess);  // below 2^22: exact
+  }
+  return float(Floor((Ext(v) + kAdd) / kDivisor) - kLess);
+}
+
+// An extended expression rounded to a single, by way of double. `approx` is the expression
+// worked out in double, and the caller shows that it lies within 5 x 2^-53 x reach of the
+// extended value. The margin taken, 8 x 2^-53 x reach, also covers the rounding of approx -+
+// margin. When every value that near rounds to one single, rounding being monotonic, that is
+// the expression's single: true, and *single holds it (a zero with approx's sign). Otherwise
+// false, and the caller works the expression out in extended precision; for values spread over
+// a single's last place that happens about once in 2^25. A NaN or infinite approx is refused.
+inline bool SingleNear(double approx, double reach, float* single) {
+  const double margin = reach * 0x1p-50;
+  const float low = float(approx - margin);
+  const float high = float(approx + margin);
+  *single = float(approx);
+  return low == high;
+}
+
 // +1 for a positive value, -1 for a negative one, 0 for zero.
 inline Ext Sign(float value) {
   return value > 0 ? 1 : value < 0 ? -1 : 0;
 }
+
+// An extended value held exactly as the sum of two doubles: hi is the value rounded to double,
+// lo the rest, which has at most 11 significant bits and so is exact in double too, for values
+// well inside double's range, as sines and cosines are.
+struct SplitExt {
+  double hi = 0, lo = 0;
+
+  static SplitExt Of(Ext value) {
+    const double hi = double(value);
+    return {hi, double(value - hi)};
+  }
+  // The extended value itself; a zero keeps its sign.
+  Ext Value() const { return lo == 0 ? Ext(hi) : Ext(hi) + lo; }
+};
+
+// float(Ext(r) * t): a single times an extended value, rounded once to extended and then to a
+// single. In double, r x hi + r x lo has three roundings, each within 2^-53 of its result, so
+// it lies within 3.01 x 2^-53 of the exact product, relative to it, and the extended product
+// within 2^-64: inside SingleNear's reach of |product|. A zero product goes the long way, for
+// its sign.
+inline float SingleProduct(float r, const SplitExt& t) {
+  const double approx = double(r) * t.hi + double(r) * t.lo;
+  float single;
+  if (approx != 0 && SingleNear(approx, std::fabs(approx), &single)) [[likely]]
+    return single;
+  return float(Ext(r) * t.Value());
+}
+
+// The sine and cosine of one angle, as sincosl gives them.
+struct SinCosPair {
+  SplitExt sine, cosine;
+};
 
 // Sines and cosines remembered by the angle's bits: the same bits give the same sincosl result,
 // so a remembered pair is the very pair the call would return, and nothing about the results
@@ -64,41 +139,46 @@ inline Ext Sign(float value) {
 // angle. Static storage, nothing allocated; used by the system thread only.
 class SinCosMemo {
  public:
-  void Get(float angle, Ext* sine, Ext* cosine) {
+  const SinCosPair& Get(float angle) {
     uint32_t bits;
     std::memcpy(&bits, &angle, sizeof bits);
     const uint64_t tag = uint64_t{bits} + 1;
-    const uint32_t set = (bits * 0x9E3779B1u) >> (32 - kSetBits);  // Fibonacci hashing
+    const uint32_t set = SetOf(bits);
     uint64_t* tags = tags_[set];
-    Pair* pairs = pairs_[set];
-    if (tags[0] == tag) {
-      *sine = pairs[0].sine;
-      *cosine = pairs[0].cosine;
-      return;
-    }
-    if (tags[1] == tag) {
-      *sine = pairs[1].sine;
-      *cosine = pairs[1].cosine;
-      return;
-    }
+    SinCosPair* pairs = pairs_[set];
+    // The way that can hold it, found without a branch: which one a hit is in, nothing predicts.
+    const int way = tags[1] == tag;
+    if (tags[way] == tag) [[likely]]
+      return pairs[way];
     ++misses_;
-    sincosl(Ext(angle), sine, cosine);
+    Ext sine, cosine;
+    sincosl(Ext(angle), &sine, &cosine);
     tags[1] = tags[0];
     pairs[1] = pairs[0];
     tags[0] = tag;
-    pairs[0] = {*sine, *cosine};
+    pairs[0] = {SplitExt::Of(sine), SplitExt::Of(cosine)};
+    return pairs[0];
+  }
+
+  // Starts loading the set where the angle's pair would be, for a call that comes soon.
+  void Prefetch(float angle) const {
+    uint32_t bits;
+    std::memcpy(&bits, &angle, sizeof bits);
+    const uint32_t set = SetOf(bits);
+    __builtin_prefetch(tags_[set]);
+    __builtin_prefetch(pairs_[set]);
   }
 
   // Calls of sincosl so far.
   uint64_t Misses() const { return misses_; }
 
  private:
-  static constexpr int kSetBits = 13;  // 8192 sets of two: 16384 pairs, 576 KiB
-  struct Pair {
-    Ext sine, cosine;
-  };
-  uint64_t tags_[1 << kSetBits][2] = {};
-  alignas(64) Pair pairs_[1 << kSetBits][2] = {};  // a set's two pairs fill one cache line
+  static constexpr int kSetBits = 13;  // 8192 sets of two: 16384 pairs, 640 KiB
+  static constexpr int kWays = 2;
+  static uint32_t SetOf(uint32_t bits) { return (bits * 0x9E3779B1u) >> (32 - kSetBits); }
+
+  uint64_t tags_[1 << kSetBits][kWays] = {};
+  alignas(64) SinCosPair pairs_[1 << kSetBits][kWays] = {};  // a set's pairs: one cache line
   uint64_t misses_ = 0;
 };
 
@@ -106,8 +186,8 @@ inline SinCosMemo sinCosMemo;
 
 // Sine and cosine of an angle, in extended precision. Every sine and cosine of the system goes
 // through here.
-inline void SinCos(float angle, Ext* sine, Ext* cosine) {
-  sinCosMemo.Get(angle, sine, cosine);
+inline const SinCosPair& SinCos(float angle) {
+  return sinCosMemo.Get(angle);
 }
 
 }  // namespace helix16

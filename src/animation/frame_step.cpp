@@ -36,9 +36,8 @@ struct Place {
 
 // The position of a polar one: x = r cos a, y = r sin a, z = h, each rounded once to a single.
 Place ToSpace(float r, float a, float h) {
-  Ext sine, cosine;
-  SinCos(a, &sine, &cosine);
-  return {float(Ext(r) * cosine), float(Ext(r) * sine), h};
+  const SinCosPair& trig = SinCos(a);
+  return {SingleProduct(r, trig.cosine), SingleProduct(r, trig.sine), h};
 }
 
 // The places of each particle's last two drawn images, with the polar values they came from.
@@ -122,6 +121,9 @@ void FrameStep() {
     if (i < 1) break;
     const int p = RoundedIndex(i);
     if (p < kParticleEntries) {  // counts that would pass the store are refused at start
+      // The next particle's sine and cosine, on their way while this one is drawn.
+      sinCosMemo.Prefetch(angle[p - 1]);
+
       // 3a. Erase position, from the history slot of the mode.
       SafePoint();
       const Place old = drawnPlaces.Recall(p, history[s][0][p], history[s][1][p], history[s][2][p]);
@@ -147,7 +149,7 @@ void FrameStep() {
       // 3d. Shade: the depth shade 0..3, then the colour group's attribute; attribute 0 is
       // reserved for erasing.
       SafePoint();
-      shade = float(Floor((Ext(newY) + 10) / 5) - 1);
+      shade = FlooredQuotient<10, 5, 1>(newY);  // floor((newY + 10) / 5) - 1
       SafePoint();
       if (shade <= 0) {
         SafePoint();

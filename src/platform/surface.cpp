@@ -48,36 +48,16 @@ int ToPixel(long double value) {
   return static_cast<int>(static_cast<double>(std::rint(value)));
 }
 
-// The same in double. Adding 1.5 x 2^52, whose last place is 1, rounds to a whole number, ties to
-// even (the constant is even), exactly for anything within 2^51; taking it off again is exact.
-int ToPixel(double value) {
-  constexpr double kWhole = 0x1.8p52;
-  if (!(value >= -kCoordinateLimit)) return static_cast<int>(-kCoordinateLimit);  // NaN too
-  if (value > kCoordinateLimit) return static_cast<int>(kCoordinateLimit);
-  return static_cast<int>((value + kWhole) - kWhole);
-}
-
-// The program's window, (-320, -240)-(319, 239): one unit a pixel, column x + 320, row 239 - y.
-// Along an axis with these bounds the mapping is worked out in double, with the same result as
-// the extended expression for every single v, finite or not:
-//  - for |v| >= 2^-20 the sum (v + 320, or 239 - v) is exact in double: its bits run from at most
-//    2^9 (or one place above v's top bit) down to v's last place, at most 53 places. Being exact
-//    in extended too, and having at most 53 significant bits, it survives x 639 / 639 (or
-//    x 479 / 479) exactly, so both roundings see the same value;
-//  - for |v| < 2^-20 both sums lie within 2^-19 of 320 (or 239), and both round to it;
-//  - infinities and NaN are clamped alike.
-constexpr float kProgramLeft = -320, kProgramBottom = -240, kProgramRight = 319, kProgramTop = 239;
-
-// Column and row of a point in a window other than the program's, or with no window set: the
-// extended expression as it stands. Kept out of line, so that the program's own mapping stays
-// small enough to be inlined where circles are drawn.
-[[gnu::noinline]] int ScaledColumn(float x, bool windowSet, float x1, float x2) {
+// Column and row of a window point, and the pixel radius, by the extended expressions as they
+// stand: for any window, and for no window (physical pixels). The pixel radius is -1 when it
+// reaches 32768, which overflows.
+int ScaledColumn(float x, bool windowSet, float x1, float x2) {
   long double column = x;
   if (windowSet) column = (column - x1) * (kWidth - 1) / (static_cast<long double>(x2) - x1);
   return ToPixel(column);
 }
 
-[[gnu::noinline]] int ScaledRow(float y, bool windowSet, float y1, float y2) {
+int ScaledRow(float y, bool windowSet, float y1, float y2) {
   long double row = y;
   if (windowSet)
     row =
@@ -85,21 +65,39 @@ constexpr float kProgramLeft = -320, kProgramBottom = -240, kProgramRight = 319,
   return ToPixel(row);
 }
 
-// The pixel radius, the radius scaled like a column and rounded; -1 when it reaches 32768, which
-// overflows. In the program's window the scale 639 / 639 gives the single back exactly (24
-// significant bits times 10 fit 64), so the radius is the single rounded, which double does
-// exactly below the limit.
-int PixelRadius(float radius, bool windowSet, float x1, float x2) {
-  if (windowSet && x1 == kProgramLeft && x2 == kProgramRight) {
-    constexpr double kWhole = 0x1.8p52;
-    if (!(radius < kRadiusLimit)) return -1;
-    const double rounded = (double(radius) + kWhole) - kWhole;
-    return rounded < kRadiusLimit ? static_cast<int>(rounded) : -1;
-  }
+int ScaledRadius(float radius, bool windowSet, float x1, float x2) {
   long double scaled = radius;
   if (windowSet) scaled = scaled * (kWidth - 1) / (static_cast<long double>(x2) - x1);
   scaled = std::rint(scaled);
   return scaled < kRadiusLimit ? static_cast<int>(static_cast<double>(scaled)) : -1;
+}
+
+// The program's window, (-320, -240)-(319, 239): one unit a pixel, column x + 320, row 239 - y,
+// pixel radius the radius rounded. For a single v within 2^23 of 0 these are worked out in
+// double with one rounding of the exact sum: adding 1.5 x 2^52, whose last place is 1, rounds
+// to a whole number, ties to even (the constant is even), and taking it off is exact. The
+// extended expressions give the same:
+//  - for |v| >= 2^-20 the sum v + 320 (or 239 - v) has at most 53 significant bits: from at
+//    most 2^9 down to v's last place, 2^-43 or above, while |v| < 2^9, and from at most two
+//    places above v's top bit down to its last one beyond. So it is exact in extended, survives
+//    x 639 / 639 (or x 479 / 479) exactly (53 + 10 bits fit 64), and is rounded as in double;
+//    it lies within 2^24, so nothing is clamped;
+//  - for |v| < 2^-20 both lie within 2^-19 of 320 (or 239), and both round to it;
+//  - the radius: 24 significant bits times 10 fit 64, so x 639 / 639 gives the single back.
+constexpr float kProgramLeft = -320, kProgramBottom = -240, kProgramRight = 319, kProgramTop = 239;
+constexpr float kProgramReach = 0x1p23f;  // |v| below this: mapped in double
+constexpr double kWhole = 0x1.8p52;
+
+int ProgramColumn(float x) {
+  return static_cast<int>((double(x) + (kWhole - kProgramLeft)) - kWhole);
+}
+
+int ProgramRow(float y) {
+  return static_cast<int>(((kWhole + kProgramTop) - double(y)) - kWhole);
+}
+
+int ProgramRadius(float radius) {
+  return static_cast<int>((double(radius) + kWhole) - kWhole);
 }
 
 // The outlines of the radii the program draws, worked out once from the midpoint walk of
@@ -138,6 +136,17 @@ constexpr Outline OutlineOf(int r) {
 
 constexpr Outline kOutlines[kSmallRadii] = {OutlineOf(0), OutlineOf(1), OutlineOf(2), OutlineOf(3),
                                             OutlineOf(4)};
+// The outline of radius R about a centre that lies at least R pixels inside every edge, its
+// stores unrolled.
+template <int R, int... K>
+void StoreOutline(std::atomic<uint8_t>* centre, uint8_t a, std::integer_sequence<int, K...>) {
+  (centre[kOutlines[R].offset[K]].store(a, std::memory_order_relaxed), ...);
+}
+template <int R>
+void StoreOutline(std::atomic<uint8_t>* centre, uint8_t a) {
+  StoreOutline<R>(centre, a, std::make_integer_sequence<int, kOutlines[R].count>());
+}
+
 static_assert(kOutlines[0].count == 1 && kOutlines[1].count == 4 && kOutlines[2].count == 12 &&
               kOutlines[3].count == 16 && kOutlines[4].count == 24);
 
@@ -148,6 +157,7 @@ void Surface::SelectGraphicsMode() {
   for (int a = 0; a < kAttributes; ++a)
     palette_[a].store(kDefaultPalette[a], std::memory_order_relaxed);
   windowSet_ = false;
+  programWindow_ = false;
   x1_ = y1_ = x2_ = y2_ = 0;
   row_ = 1;
   column_ = 1;
@@ -164,38 +174,64 @@ void Surface::SetWindow(float x1, float y1, float x2, float y2) {
   y1_ = y1;
   x2_ = x2;
   y2_ = y2;
+  programWindow_ =
+      x1 == kProgramLeft && y1 == kProgramBottom && x2 == kProgramRight && y2 == kProgramTop;
 }
 
 int Surface::MapX(float x) const {
-  if (windowSet_ && x1_ == kProgramLeft && x2_ == kProgramRight)
-    return ToPixel(double(x) - kProgramLeft);
+  if (windowSet_ && x1_ == kProgramLeft && x2_ == kProgramRight && std::fabs(x) < kProgramReach)
+    return ProgramColumn(x);
   return ScaledColumn(x, windowSet_, x1_, x2_);
 }
 
 int Surface::MapY(float y) const {
-  if (windowSet_ && y1_ == kProgramBottom && y2_ == kProgramTop)
-    return ToPixel(kProgramTop - double(y));
+  if (windowSet_ && y1_ == kProgramBottom && y2_ == kProgramTop && std::fabs(y) < kProgramReach)
+    return ProgramRow(y);
   return ScaledRow(y, windowSet_, y1_, y2_);
 }
 
 void Surface::DrawCircle(float x, float y, float radius, int attribute) {
   if (attribute < 0 || attribute >= kAttributes) Fatal(kIllegalFunctionCall);
   if (!(radius >= 0)) Fatal(kIllegalFunctionCall);  // negative, or not a number
-  const int r = PixelRadius(radius, windowSet_, x1_, x2_);
+  const auto a = static_cast<uint8_t>(attribute);
+
+  // The circles the program draws: its window, a radius up to 4, wholly on the screen. Their
+  // outlines are stored unrolled.
+  if (programWindow_ && radius <= kSmallRadii - 0.5f && std::fabs(x) < kProgramReach &&
+      std::fabs(y) < kProgramReach) {
+    const int r = ProgramRadius(radius);  // 4.5 rounds to 4
+    const int cx = ProgramColumn(x);
+    const int cy = ProgramRow(y);
+    if (static_cast<unsigned>(cx - r) <= static_cast<unsigned>(kWidth - 1 - 2 * r) &&
+        static_cast<unsigned>(cy - r) <= static_cast<unsigned>(kHeight - 1 - 2 * r)) {
+      std::atomic<uint8_t>* centre = &pixels_[cy * kWidth + cx];
+      switch (r) {
+        case 0:
+          StoreOutline<0>(centre, a);
+          break;
+        case 1:
+          StoreOutline<1>(centre, a);
+          break;
+        case 2:
+          StoreOutline<2>(centre, a);
+          break;
+        case 3:
+          StoreOutline<3>(centre, a);
+          break;
+        default:
+          StoreOutline<4>(centre, a);
+          break;
+      }
+      Touch();
+      return;
+    }
+  }
+
+  const int r = ScaledRadius(radius, windowSet_, x1_, x2_);
   if (r < 0) Fatal(kOverflow);
   const int cx = MapX(x);
   const int cy = MapY(y);
-  const auto a = static_cast<uint8_t>(attribute);
   const bool onScreen = cx - r >= 0 && cx + r < kWidth && cy - r >= 0 && cy + r < kHeight;
-
-  if (onScreen && r < kSmallRadii) {
-    std::atomic<uint8_t>* centre = &pixels_[cy * kWidth + cx];
-    const Outline& outline = kOutlines[r];
-    for (int k = 0; k < outline.count; ++k)
-      centre[outline.offset[k]].store(a, std::memory_order_relaxed);
-    Touch();
-    return;
-  }
 
   // The midpoint walk over one octant, each step mirrored into all eight.
   auto trace = [r, cx, cy](auto plot) {

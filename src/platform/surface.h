@@ -89,6 +89,7 @@ class Surface {
   std::atomic<uint32_t> palette_[kAttributes] = {};
   std::atomic<uint64_t> generation_{0};
   bool windowSet_ = false;
+  bool programWindow_ = false;  // the window is (-320, -240)-(319, 239): one unit a pixel
   float x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
   int row_ = 1;
   int column_ = 1;

@@ -11,11 +11,27 @@
 
 namespace helix16 {
 
+// Both projections are worked out in double first, and in extended precision only when the
+// single is not clear from that. The three roundings of double (the difference, the quotient,
+// the product), each within 2^-53 of its result, put the double result within 3.0001 x 2^-53
+// of the exact value, relative to it, and the extended result lies within 3.0001 x 2^-64 of it:
+// the two are within 5 x 2^-53 x |result| of each other. ScreenY's sum with 10 adds a rounding
+// of each, within 2^-53 of |sum| in double, so there the reach is |product| + |sum|.
+
 float ScreenX(const float& x, const float& y, const float& /*z*/) {
+  const double approx = double(x) / (50 - double(y)) * 600;
+  float single;
+  if (SingleNear(approx, std::fabs(approx), &single)) [[likely]]
+    return single;
   return float(Ext(x) / (50 - Ext(y)) * 600);
 }
 
 float ScreenY(const float& /*x*/, const float& y, const float& z) {
+  const double product = double(z) / (50 - double(y)) * 400;
+  const double approx = product + 10;
+  float single;
+  if (SingleNear(approx, std::fabs(product) + std::fabs(approx), &single)) [[likely]]
+    return single;
   return float(Ext(z) / (50 - Ext(y)) * 400 + 10);
 }
 
@@ -34,7 +50,7 @@ void DrawPoint(const float& x, const float& y, const float& z, const float& c) {
   if (!inView) return;
 
   SafePoint();
-  float dotRadius = float(Floor((Ext(y) + 20) / 10));
+  float dotRadius = FlooredQuotient<20, 10, 0>(y);  // floor((y + 20) / 10)
   SafePoint();
   if (dotRadius < 0) {
     SafePoint();

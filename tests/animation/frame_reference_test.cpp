@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "animation/frame_step.h"
@@ -214,6 +215,53 @@ TEST_F(FrameReferenceTest, AgreesAcrossTheAngleReduction) {
   }
   RunAndCompare(400);
   for (int p = 1; p <= 8; ++p) EXPECT_LT(angle[p], 65530) << p;  // every one taken back
+}
+
+TEST_F(FrameReferenceTest, AgreesFromCraftedStarts) {
+  // Particles placed where a shortcut could part from the rules in the first frames:
+  //  - r cos a or r sin a halfway between two singles to within double's reach;
+  //  - depths exactly on the shade's and the dot radius's steps (10 sin of the single nearest
+  //    pi / 2 rounds to exactly 10), on the view's depth bound, and a tiny negative depth, which
+  //    extended arithmetic shades like depth 0;
+  //  - window coordinates at halves: r = 1.375 at angle 0 projects to sx = 16.5, column 336.5,
+  //    and height 0.0625 to sy = 10.5, row 228.5.
+  struct Tie {
+    uint32_t angle, radius;
+    float height;
+  } ties[] = {
+      {0x455bf5d3u, 0x40fda586u, 3},    {0x45d0968fu, 0x40908e72u, -7},
+      {0x460303bbu, 0x40817b83u, 12},   {0x460ebf2au, 0x408874bbu, -20},
+      {0x461b137fu, 0x40ea45a5u, 0.5f}, {0x458b6c1fu, 0x40aede01u, 0},
+  };
+  const float nearHalfPi = 1.57079637f;
+  struct Polar {
+    float radius, angle, height;
+  } places[] = {
+      {10, nearHalfPi, 0}, {-10, nearHalfPi, 0}, {20, nearHalfPi, 5},    {18, -nearHalfPi, 0},
+      {1e-30f, -1, 2},     {1.375f, 0, 0.0625f}, {-1.375f, 0, -0.0625f}, {0, 0, 0},
+      {5, 0, 29.9f},       {-0.0f, 2, -30},
+  };
+  const int count = static_cast<int>(std::size(ties) + std::size(places));
+  Start(0.25f * count);  // the layout's particles, each then placed by hand
+  int p = 1;
+  auto place = [&](float r, float a, float h, float group) {
+    radius[p] = ref_.radius[p] = r;
+    angle[p] = ref_.angle[p] = a;
+    height[p] = ref_.height[p] = h;
+    radiusStep[p] = ref_.radiusStep[p] = 0.0625f;
+    heightStep[p] = ref_.heightStep[p] = -0.125f;
+    colorGroup[p] = ref_.colorGroup[p] = group;
+    ++p;
+  };
+  for (const Tie& s : ties) {
+    float a, r;
+    std::memcpy(&a, &s.angle, sizeof a);
+    std::memcpy(&r, &s.radius, sizeof r);
+    place(r, a, s.height, float(p % 4));
+  }
+  for (const Polar& q : places) place(q.radius, q.angle, q.height, float(p % 4));
+  RunAndCompare(60);
+  ASSERT_TRUE(SameScreen());
 }
 
 }  // namespace

@@ -1,0 +1,305 @@
+// The shared arithmetic's shortcuts against the plain extended expressions they stand for:
+// rounding to an index, the floor, the floored quotients of the shade and the dot radius, the
+// product of a single with a remembered sine or cosine, and the memory of sines and cosines.
+// Inputs are crafted where a shortcut could go wrong (whole and half values, the edges of its
+// range, products sitting on a single's rounding boundary) and spread over all magnitudes.
+#include "animation/arithmetic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace helix16 {
+namespace {
+
+uint32_t Bits(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+float FromBits(uint32_t bits) {
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+bool SameBits(float a, float b) {
+  return Bits(a) == Bits(b);
+}
+
+bool SameBits(Ext a, Ext b) {
+  return std::memcmp(&a, &b, 10) == 0;  // the 80 bits of the x87 format
+}
+
+// Singles spread over every magnitude and both signs: random bit patterns, NaNs left out.
+std::vector<float> AnySingles(int n, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<float> values;
+  while (static_cast<int>(values.size()) < n) {
+    const float v = FromBits(static_cast<uint32_t>(random()));
+    if (!std::isnan(v)) values.push_back(v);
+  }
+  return values;
+}
+
+// v and its neighbours, `steps` singles to either side.
+std::vector<float> Around(float v, int steps) {
+  std::vector<float> values{v};
+  float below = v, above = v;
+  for (int k = 0; k < steps; ++k) {
+    below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+    above = std::nextafter(above, std::numeric_limits<float>::infinity());
+    values.push_back(below);
+    values.push_back(above);
+  }
+  return values;
+}
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(RoundedIndex, RoundsToNearestTiesToEven) {
+  struct Case {
+    float value;
+    int index;
+  } cases[] = {
+      {0.5f, 0},      {1.5f, 2},        {2.5f, 2},         {-0.5f, 0},          {-1.5f, -2},
+      {-2.5f, -2},    {0.49999997f, 0}, {0.50000006f, 1},  {9.2f, 9},           {1.2f, 1},
+      {32767, 32767}, {-32768, -32768}, {32766.5f, 32766}, {-32767.5f, -32768}, {-0.0f, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RoundedIndex(c.value), c.index) << c.value;
+    EXPECT_EQ(RoundedIndex(Ext(c.value)), c.index) << c.value;
+  }
+  // Every half and a spread of other values within the range, against the library's rounding.
+  std::vector<float> values;
+  for (int k = -65536; k <= 65534; ++k) values.push_back(0.5f * k);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> within(-32768, 32767);
+  for (int k = 0; k < 100000; ++k) values.push_back(within(random));
+  for (float v : values) {
+    const int expected = static_cast<int>(std::nearbyint(Ext(v)));
+    ASSERT_EQ(RoundedIndex(v), expected) << v;
+    ASSERT_EQ(RoundedIndex(Ext(v)), expected) << v;
+  }
+  // Extended values that are no single: the index of a fractional loop count, ties of sums.
+  EXPECT_EQ(RoundedIndex(Ext(2) * 2.3f + 1), 6);
+  EXPECT_EQ(RoundedIndex(Ext(0.5L) + 0x1p-60L), 1);
+  EXPECT_EQ(RoundedIndex(Ext(2.5L) - 0x1p-60L), 2);
+}
+
+TEST(Floor, AgreesWithTheLibraryFloorSignsIncluded) {
+  const Ext values[] = {0.0L,
+                        -0.0L,
+                        0.25L,
+                        -0.25L,
+                        0.5L,
+                        -0.5L,
+                        0.75L,
+                        -0.75L,
+                        1,
+                        -1,
+                        1.5L,
+                        -1.5L,
+                        2.5L,
+                        -2.5L,
+                        0x1p62L,
+                        -0x1p62L,
+                        0x1p63L,
+                        0x1p70L,
+                        -0x1p70L,
+                        1e-4000L,
+                        -1e-4000L,
+                        0x1p63L - 0.5L,
+                        -(0x1p62L + 0.5L),
+                        std::numeric_limits<Ext>::infinity(),
+                        -std::numeric_limits<Ext>::infinity()};
+  for (Ext v : values) EXPECT_TRUE(SameBits(Floor(v), std::floor(v))) << v;
+  EXPECT_TRUE(std::isnan(Floor(std::numeric_limits<Ext>::quiet_NaN())));
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> wide(-1e6, 1e6);
+  for (int k = 0; k < 200000; ++k) {
+    const Ext v = Ext(wide(random)) / 7;
+    ASSERT_TRUE(SameBits(Floor(v), std::floor(v))) << v;
+  }
+}
+
+// The floored quotients, against the extended expression as written.
+template <int kAdd, int kDivisor, int kLess>
+::testing::AssertionResult SameFlooredQuotient(float v) {
+  const float expected = float(std::floor((Ext(v) + kAdd) / kDivisor) - kLess);
+  const float got = FlooredQuotient<kAdd, kDivisor, kLess>(v);
+  if (SameBits(got, expected) || (std::isnan(got) && std::isnan(expected)))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "floor((" << v << " + " << kAdd << ") / " << kDivisor << ") - " << kLess << ": " << got
+         << " instead of " << expected;
+}
+
+template <int kAdd, int kDivisor, int kLess>
+void CheckFlooredQuotient() {
+  std::vector<float> values;
+  // Every value where the floor steps, k x kDivisor - kAdd, with its neighbours.
+  for (int k = -12; k <= 12; ++k)
+    for (float v : Around(float(k * kDivisor - kAdd), 64)) values.push_back(v);
+  // The edges of the double shortcut's range, on both sides, and past them.
+  for (float edge : {0x1p-20f, -0x1p-20f, 0x1p20f, -0x1p20f})
+    for (float v : Around(edge, 8)) values.push_back(v);
+  // Below 2^-20 the extended sum rounds: a tiny negative depth floors like zero there.
+  for (float v : {0.0f, -0.0f, -1e-30f, 1e-30f, -0x1p-21f, -0x1p-40f, -0x1p-149f, 0x1p-149f,
+                  -0x1p-126f, 3e38f, -3e38f, kInf, -kInf, kNaN})
+    values.push_back(v);
+  for (float v : AnySingles(300000, 11)) values.push_back(v);
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> depths(-40, 40);
+  for (int k = 0; k < 300000; ++k) values.push_back(depths(random));
+  for (float v : values) ASSERT_TRUE((SameFlooredQuotient<kAdd, kDivisor, kLess>(v)));
+}
+
+TEST(FlooredQuotient, AgreesWithTheExtendedExpression) {
+  CheckFlooredQuotient<10, 5, 1>();   // the depth shade
+  CheckFlooredQuotient<20, 10, 0>();  // the dot radius
+}
+
+TEST(FlooredQuotient, ATinyNegativeDepthIsShadedAsExtendedArithmeticHasIt) {
+  // (-1e-30 + 10) rounds to 10 in extended: the shade is that of depth 0, not of a depth below.
+  EXPECT_EQ((FlooredQuotient<10, 5, 1>(-1e-30f)), 1);
+  EXPECT_EQ((FlooredQuotient<20, 10, 0>(-1e-30f)), 2);
+  EXPECT_EQ((FlooredQuotient<10, 5, 1>(-0x1p-19f)), 0);  // here the sum is exact
+}
+
+// Sines and cosines of singles, the kind of value SplitExt and the memory hold.
+TEST(SplitExt, HoldsTheExtendedValueExactly) {
+  std::vector<float> angles = AnySingles(20000, 17);
+  for (float a : {0.0f, -0.0f, 1.0f, 1.5707964f, 3.1415927f, 65536.0f, kInf}) angles.push_back(a);
+  for (float a : angles) {
+    Ext sine, cosine;
+    sincosl(Ext(a), &sine, &cosine);
+    for (Ext v : {sine, cosine}) {
+      const Ext back = SplitExt::Of(v).Value();
+      ASSERT_TRUE(SameBits(back, v) || (std::isnan(back) && std::isnan(v))) << a;
+    }
+  }
+  EXPECT_TRUE(std::signbit(SplitExt::Of(-0.0L).Value()));
+}
+
+// float(Ext(r) * t) for the sine or cosine t of an angle.
+float ExtendedProduct(float r, float angle, bool sine) {
+  Ext s, c;
+  sincosl(Ext(angle), &s, &c);
+  return float(Ext(r) * (sine ? s : c));
+}
+
+TEST(SingleProduct, DecidesProductsOnARoundingBoundaryInExtendedPrecision) {
+  // Angles and radii whose product r sin a or r cos a lies so near halfway between two singles
+  // that double cannot tell the side; for those marked, rounding the double product goes wrong.
+  struct Case {
+    uint32_t angle, radius;
+    bool sine, doubleGoesWrong;
+  } cases[] = {
+      {0x455bf5d3u, 0x40fda586u, true, true},   {0x458b6c1fu, 0x40aede01u, true, true},
+      {0x458c9de9u, 0x40baed3cu, true, true},   {0x45d0968fu, 0x40908e72u, false, true},
+      {0x45e02e91u, 0x40939b0fu, true, true},   {0x45e89642u, 0x40b4f9d1u, false, true},
+      {0x460303bbu, 0x40817b83u, true, true},   {0x460436ebu, 0x40f567f3u, true, true},
+      {0x460d8a96u, 0x40b8f1bdu, true, true},   {0x460ebf2au, 0x408874bbu, false, true},
+      {0x461477e2u, 0x40eb29d4u, false, true},  {0x461b137fu, 0x40ea45a5u, false, true},
+      {0x461cde2du, 0x40e11dccu, false, true},  {0x4319c458u, 0x40e395c4u, false, false},
+      {0x43ad23fbu, 0x40c6740eu, false, false}, {0x44a5d4fbu, 0x40bf9eaau, true, false},
+      {0x457ed88bu, 0x40c826bcu, true, false},  {0x45a6785bu, 0x40ac08d1u, false, false},
+  };
+  for (const Case& c : cases) {
+    const float angle = FromBits(c.angle), r = FromBits(c.radius);
+    SCOPED_TRACE(::testing::Message() << "r " << r << ", angle " << angle);
+    Ext s, co;
+    sincosl(Ext(angle), &s, &co);
+    const SplitExt t = SplitExt::Of(c.sine ? s : co);
+    const double approx = double(r) * t.hi + double(r) * t.lo;
+    float unused;
+    EXPECT_FALSE(SingleNear(approx, std::fabs(approx), &unused)) << "not near the boundary";
+    const float expected = ExtendedProduct(r, angle, c.sine);
+    EXPECT_TRUE(SameBits(SingleProduct(r, t), expected));
+    if (c.doubleGoesWrong) {
+      EXPECT_NE(float(approx), expected) << "double would be right";
+    }
+    // Negated radii and the other scales of the same significand sit on boundaries too.
+    for (float scaled : {-r, r * 0.25f, r * 2, -r * 0.5f})
+      EXPECT_TRUE(SameBits(SingleProduct(scaled, t), ExtendedProduct(scaled, angle, c.sine)));
+  }
+}
+
+TEST(SingleProduct, AgreesWithTheExtendedProductEverywhere) {
+  std::mt19937 random(19);
+  std::uniform_real_distribution<float> radii(-20, 20), angles(0, 65536);
+  const std::vector<float> any = AnySingles(20000, 23);
+  for (int k = 0; k < 200000; ++k) {
+    const float r = k % 10 == 0 ? any[k / 10 % any.size()] : radii(random);
+    const float a = k % 7 == 0 ? any[k / 7 % any.size()] : angles(random);
+    Ext s, c;
+    sincosl(Ext(a), &s, &c);
+    for (bool sine : {false, true}) {
+      const float got = SingleProduct(r, SplitExt::Of(sine ? s : c));
+      const float expected = float(Ext(r) * (sine ? s : c));
+      ASSERT_TRUE(SameBits(got, expected) || (std::isnan(got) && std::isnan(expected)))
+          << r << " x " << (sine ? "sin " : "cos ") << a;
+    }
+  }
+  // Zeros keep their signs: r = -0, and the sine of -0.
+  EXPECT_TRUE(std::signbit(SingleProduct(-0.0f, SplitExt::Of(1.0L))));
+  EXPECT_TRUE(std::signbit(SingleProduct(2.0f, SplitExt::Of(-0.0L))));
+  EXPECT_FALSE(std::signbit(SingleProduct(-2.0f, SplitExt::Of(-0.0L))));
+}
+
+::testing::AssertionResult RemembersLikeTheCall(float angle) {
+  Ext sine, cosine;
+  sincosl(Ext(angle), &sine, &cosine);
+  const SinCosPair& pair = SinCos(angle);
+  const Ext s = pair.sine.Value(), c = pair.cosine.Value();
+  if ((SameBits(s, sine) || (std::isnan(s) && std::isnan(sine))) &&
+      (SameBits(c, cosine) || (std::isnan(c) && std::isnan(cosine))))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "angle " << angle << " (bits " << std::hex << Bits(angle) << ")";
+}
+
+TEST(SinCosMemo, EveryAnswerIsTheCallsWhateverWasRememberedBefore) {
+  // More angles than the memory holds, so that sets fill, ways are reused and pairs are evicted;
+  // then the same angles again the other way round, half of them long gone by then.
+  std::vector<float> angles;
+  std::mt19937 random(29);
+  std::uniform_real_distribution<float> frameAngles(0, 65536);
+  for (int k = 0; k < 40000; ++k) angles.push_back(frameAngles(random));
+  for (float a : AnySingles(4000, 31)) angles.push_back(a);
+  // Angles one place apart, and those the four groups share frame after frame.
+  for (float a : Around(1000.5f, 200)) angles.push_back(a);
+  for (float a = 0.17452778f; a < 400; a = float(Ext(a) + Ext(3.1414999961853027) / 50))
+    angles.push_back(a);
+  for (float a : {0.0f, -0.0f, kInf, -kInf, kNaN, FromBits(0xFFFFFFFFu), FromBits(0x7F800001u)})
+    angles.push_back(a);
+  for (float a : angles) ASSERT_TRUE(RemembersLikeTheCall(a));
+  for (auto a = angles.rbegin(); a != angles.rend(); ++a) ASSERT_TRUE(RemembersLikeTheCall(*a));
+  EXPECT_TRUE(std::signbit(SinCos(-0.0f).sine.Value()));
+  EXPECT_FALSE(std::signbit(SinCos(0.0f).sine.Value()));
+}
+
+TEST(SinCosMemo, AnAngleAskedForAgainIsNotWorkedOutAgain) {
+  // Two angles in a row, then both again: each is worked out once.
+  const float first = 4321.125f, second = std::nextafter(first, kInf);
+  const uint64_t before = sinCosMemo.Misses();
+  (void)SinCos(first);
+  (void)SinCos(second);
+  const uint64_t worked = sinCosMemo.Misses() - before;
+  (void)SinCos(first);
+  (void)SinCos(second);
+  (void)SinCos(first);
+  EXPECT_EQ(sinCosMemo.Misses() - before, worked);
+  EXPECT_LE(worked, 2u);
+}
+
+}  // namespace
+}  // namespace helix16
