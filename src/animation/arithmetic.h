@@ -92,6 +92,14 @@ inline bool SingleNear(double approx, double reach, float* single) {
 }
 
 // +1 for a positive value, -1 for a negative one, 0 for zero.
+// float(Ext(a) + b) for singles a and b, in single arithmetic: the extended sum carries 64 bits,
+// at least 2 x 24 + 2, so rounding it to a single gives the sum rounded once, which is what the
+// single addition gives; a sum past the single range becomes infinity either way. For finite
+// operands, which are all this is used on.
+inline float SingleSum(float a, float b) {
+  return a + b;
+}
+
 inline Ext Sign(float value) {
   return value > 0 ? 1 : value < 0 ? -1 : 0;
 }

@@ -46,19 +46,29 @@ Place ToSpace(float r, float a, float h) {
 // worked out afresh. The all-zero start matches the zeros that the history starts with.
 class DrawnPlaces {
  public:
-  // The place of a polar position to erase.
-  Place Recall(int p, float r, float a, float h) const {
+  // The place of a polar position to erase, and the plot drawn from it when one is remembered
+  // complete (null otherwise).
+  Place Recall(int p, float r, float a, float h, const Plot** plot) const {
     const Key key = KeyOf(r, a, h);
     for (const Entry& entry : entries_[p])
-      if (entry.key.r == key.r && entry.key.a == key.a && entry.key.h == key.h) return entry.place;
+      if (entry.key.r == key.r && entry.key.a == key.a && entry.key.h == key.h) {
+        *plot = entry.plot.known ? &entry.plot : nullptr;
+        return entry.place;
+      }
+    *plot = nullptr;
     return ToSpace(r, a, h);
   }
 
-  // The place of a polar position to draw, remembered in place of the older of the two.
-  Place Compute(int p, float r, float a, float h) {
+  // The place of a polar position to draw, remembered in place of the older of the two; its plot
+  // is to be filled in by the drawing.
+  Place Compute(int p, float r, float a, float h, Plot** plot) {
     const Place place = ToSpace(r, a, h);
-    entries_[p][older_[p]] = {KeyOf(r, a, h), place};
+    Entry& entry = entries_[p][older_[p]];
+    entry.key = KeyOf(r, a, h);
+    entry.place = place;
+    entry.plot.known = false;
     older_[p] ^= 1;
+    *plot = &entry.plot;
     return place;
   }
 
@@ -69,6 +79,7 @@ class DrawnPlaces {
   struct Entry {
     Key key;
     Place place;
+    Plot plot;
   };
   static uint32_t Bits(float v) {
     uint32_t bits;
@@ -126,7 +137,9 @@ void FrameStep() {
 
       // 3a. Erase position, from the history slot of the mode.
       SafePoint();
-      const Place old = drawnPlaces.Recall(p, history[s][0][p], history[s][1][p], history[s][2][p]);
+      const Plot* oldPlot;
+      const Place old =
+          drawnPlaces.Recall(p, history[s][0][p], history[s][1][p], history[s][2][p], &oldPlot);
       oldX = old.x;
       SafePoint();
       oldY = old.y;
@@ -135,11 +148,16 @@ void FrameStep() {
 
       // 3b. Erase: the old image again, in the background attribute.
       SafePoint();
-      DrawPoint(oldX, oldY, oldZ, 0.0f);
+      // A place drawn before lands where it did, so its remembered plot is drawn again.
+      if (oldPlot != nullptr)
+        DrawPlotted(*oldPlot, 0.0f);
+      else
+        DrawPoint(oldX, oldY, oldZ, 0.0f);
 
       // 3c. New position.
       SafePoint();
-      const Place now = drawnPlaces.Compute(p, radius[p], angle[p], height[p]);
+      Plot* newPlot;
+      const Place now = drawnPlaces.Compute(p, radius[p], angle[p], height[p], &newPlot);
       newX = now.x;
       SafePoint();
       newY = now.y;
@@ -170,7 +188,7 @@ void FrameStep() {
 
       // 3e. Draw.
       SafePoint();
-      DrawPoint(newX, newY, newZ, shade);
+      DrawPoint(newX, newY, newZ, shade, *newPlot);
 
       // 3f. Shift, in trailing mode: slot 2 takes over slot 1 before slot 1 is overwritten.
       if (mode.trailing) {
@@ -192,7 +210,7 @@ void FrameStep() {
 
       // 3h. Radius, reflected onto the bound when it passes 20.
       SafePoint();
-      radius[p] = float(Ext(radius[p]) + radiusStep[p]);
+      radius[p] = SingleSum(radius[p], radiusStep[p]);
       SafePoint();
       if (std::fabs(radius[p]) > 20) {
         SafePoint();
@@ -207,7 +225,7 @@ void FrameStep() {
 
       // 3j. Height, reflected onto the bound when it passes 30.
       SafePoint();
-      height[p] = float(Ext(height[p]) + heightStep[p]);
+      height[p] = SingleSum(height[p], heightStep[p]);
       SafePoint();
       if (std::fabs(height[p]) > 30) {
         SafePoint();
@@ -219,7 +237,7 @@ void FrameStep() {
 
     // 4. The next particle down.
     SafePoint();
-    i = float(Ext(i) - 1);
+    i = SingleSum(i, -1);
   }
 }
 

@@ -35,7 +35,11 @@ float ScreenY(const float& /*x*/, const float& y, const float& z) {
   return float(Ext(z) / (50 - Ext(y)) * 400 + 10);
 }
 
-void DrawPoint(const float& x, const float& y, const float& z, const float& c) {
+namespace {
+
+// The body of DrawPoint, with the plot kept when a place for it is given.
+template <bool kKeep>
+void Draw(const float& x, const float& y, const float& z, const float& c, Plot* plot) {
   using platform::SafePoint;
 
   SafePoint();
@@ -47,21 +51,53 @@ void DrawPoint(const float& x, const float& y, const float& z, const float& c) {
   // made on every call (no short cut), and their truths combined.
   SafePoint();
   const bool inView = (sx > -320) & (sx < 319) & (sy > -240) & (sy < 239) & (y > -18);
-  if (!inView) return;
+  if (!inView) {
+    if constexpr (kKeep) *plot = {sx, sy, 0, false, false, true};
+    return;
+  }
 
   SafePoint();
   float dotRadius = FlooredQuotient<20, 10, 0>(y);  // floor((y + 20) / 10)
   SafePoint();
-  if (dotRadius < 0) {
+  const bool raised = dotRadius < 0;
+  if (raised) {
     SafePoint();
     dotRadius = 0;
   }
+  if constexpr (kKeep) *plot = {sx, sy, dotRadius, true, raised, true};
 
   // Counted before it is drawn: a tick in between already sees this circle.
   SafePoint();
   circlesDrawn = double(Ext(circlesDrawn) + 1);
   SafePoint();
   platform::surface.DrawCircle(sx, sy, dotRadius, RoundedIndex(c));
+}
+
+}  // namespace
+
+void DrawPoint(const float& x, const float& y, const float& z, const float& c) {
+  Draw<false>(x, y, z, c, nullptr);
+}
+
+void DrawPoint(const float& x, const float& y, const float& z, const float& c, Plot& plot) {
+  plot.known = false;
+  Draw<true>(x, y, z, c, &plot);
+}
+
+void DrawPlotted(const Plot& plot, const float& c) {
+  using platform::SafePoint;
+
+  SafePoint();
+  SafePoint();
+  SafePoint();
+  if (!plot.inView) return;
+  SafePoint();
+  SafePoint();
+  if (plot.raised) SafePoint();
+  SafePoint();
+  circlesDrawn = double(Ext(circlesDrawn) + 1);
+  SafePoint();
+  platform::surface.DrawCircle(plot.sx, plot.sy, plot.radius, RoundedIndex(c));
 }
 
 }  // namespace helix16

@@ -255,6 +255,47 @@ TEST(SingleProduct, AgreesWithTheExtendedProductEverywhere) {
   EXPECT_FALSE(std::signbit(SingleProduct(-2.0f, SplitExt::Of(-0.0L))));
 }
 
+TEST(SingleSum, AgreesWithTheExtendedSumRoundedToASingle) {
+  const float kMax = std::numeric_limits<float>::max();
+  const float kTiny = std::numeric_limits<float>::denorm_min();
+  struct Case {
+    float a, b;
+    const char* why;
+  } cases[] = {
+      {1, 0x1p-24f, "exactly half a last place: to even, down"},
+      {1, 0x1.000002p-24f, "just over half: up"},
+      {1 + 0x1p-23f, 0x1p-24f, "half a place from an odd one: to even, up"},
+      {1, -0x1p-25f, "a quarter below: down to the neighbour's side"},
+      {1, 0x1p-60f, "far below the last place"},
+      {0x1p100f, 0x1.fffffep77f, "just under half a place, 23 binades down"},
+      {-20, 0x1.8p-3f, "the radius bound and a step"},
+      {30, -1e-7f, "the height bound and a tiny step"},
+      {kMax, 0x1p103f, "past the range by half a place: infinity"},
+      {kMax, 0x1.fffffep102f, "just under it: stays the largest"},
+      {kTiny, -kTiny, "tiny ones cancelling: +0"},
+      {0x1p-126f, -kTiny, "normal into subnormal"},
+      {1, -1, "cancelling: +0"},
+      {-0.0f, -0.0f, "two negative zeros stay negative"},
+      {0.0f, -0.0f, "opposite zeros: +0"},
+      {400, -1, "the particle count"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_TRUE(SameBits(SingleSum(c.a, c.b), float(Ext(c.a) + c.b)));
+    EXPECT_TRUE(SameBits(SingleSum(c.b, c.a), float(Ext(c.b) + c.a)));
+  }
+  const std::vector<float> any = AnySingles(20000, 29);
+  std::mt19937 random(31);
+  std::uniform_real_distribution<float> values(-30, 30), steps(-1, 1);
+  for (int k = 0; k < 200000; ++k) {
+    const float a = k % 3 == 0 ? any[k % any.size()] : values(random);
+    const float b = k % 5 == 0 ? any[(k / 5) % any.size()] : steps(random);
+    const float expected = float(Ext(a) + b);
+    if (std::isnan(expected)) continue;  // opposite infinities
+    ASSERT_TRUE(SameBits(SingleSum(a, b), expected)) << a << " + " << b;
+  }
+}
+
 ::testing::AssertionResult RemembersLikeTheCall(float angle) {
   Ext sine, cosine;
   sincosl(Ext(angle), &sine, &cosine);

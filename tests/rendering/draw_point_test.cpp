@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -119,6 +120,64 @@ TEST_F(DrawPointTest, CountsTheCircleBeforeDrawingIt) {
   EXPECT_EQ(seen.front(), (std::pair<double, int>{0, 0}));
   EXPECT_EQ(seen.back(), (std::pair<double, int>{1, 0}));
   EXPECT_TRUE(CircleShown(0, 10, 2, 5));
+}
+
+// A point drawn again from its kept plot (as an erase is) must pass the same safe points, count
+// the circle at the same one and draw the same pixels as drawing the point afresh; the points
+// straddle every bound of the view and the depth cut.
+struct Trace {
+  std::vector<std::pair<double, uint64_t>> steps;  // circlesDrawn and the surface generation
+  std::vector<uint8_t> pixels;
+};
+Trace* trace = nullptr;
+
+void Record(void*) {
+  trace->steps.emplace_back(circlesDrawn, platform::surface.Generation());
+}
+
+template <typename Draw>
+Trace Traced(Draw draw) {
+  Trace result;
+  platform::surface.Clear();
+  circlesDrawn = 5;
+  trace = &result;
+  platform::events.SetSafePointHook(Record, nullptr);
+  draw();
+  platform::events.Reset();
+  trace = nullptr;
+  const uint64_t generation = platform::surface.Generation();
+  for (auto& step : result.steps) step.second -= generation;  // relative to the end
+  result.steps.emplace_back(circlesDrawn, 0);
+  result.pixels.resize(platform::kWidth * platform::kHeight);
+  platform::surface.CopyPixels(result.pixels.data());
+  return result;
+}
+
+TEST_F(DrawPointTest, KeptPlotDrawsAsAFreshPoint) {
+  // Depths around the view's cut and where the radius steps; at 12.5 sx = 16 x and
+  // sy = 32 / 3 z + 10, so x = +-20, 19.9375 and z = 21.46875, -23.4375 land on the bounds.
+  const float depths[] = {-18.0f, -17.99999f, -17.9f, -10.0f, 0.0f, 12.5f, 19.99999f, 20.0f};
+  const float xs[] = {-20.0f, -19.99999f, -8.5f, 0.0f, 19.875f, 19.9375f, 19.93751f, 21.0f};
+  const float zs[] = {-23.4375f, -23.43749f, -3.0f, 0.0f, 21.46874f, 21.46875f, 31.0f};
+  int plotted = 0;
+  for (const float y : depths)
+    for (const float x : xs)
+      for (const float z : zs) {
+        SCOPED_TRACE(::testing::Message() << "x " << x << " y " << y << " z " << z);
+        const float c = 6.0f;
+        const Trace fresh = Traced([&] { DrawPoint(x, y, z, c); });
+        Plot plot;
+        const Trace keeping = Traced([&] { DrawPoint(x, y, z, c, plot); });
+        ASSERT_TRUE(plot.known);
+        const Trace again = Traced([&] { DrawPlotted(plot, c); });
+        EXPECT_EQ(keeping.steps, fresh.steps);
+        EXPECT_EQ(again.steps, fresh.steps);
+        EXPECT_TRUE(keeping.pixels == fresh.pixels);
+        EXPECT_TRUE(again.pixels == fresh.pixels);
+        plotted += fresh.steps.back().first == 6;
+      }
+  EXPECT_GT(plotted, 0);
+  EXPECT_LT(plotted, 8 * 8 * 7);
 }
 
 }  // namespace
