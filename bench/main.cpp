@@ -146,8 +146,7 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
     return 1;
   }
   // Both counters were zeroed by the synchronising tick; the system thread has ended.
-  Report(std::chrono::duration<double>(end - clock.FirstTick()).count(), framesDrawn,
-         circlesDrawn);
+  Report(std::chrono::duration<double>(end - clock.FirstTick()).count(), framesDrawn, circlesDrawn);
   return 0;
 }
 
@@ -169,10 +168,14 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--micro") return helix16::bench::RunMicro(argc - i, argv + i);
-    if (arg == "--screen") screen = value();
-    else if (arg == "--count") count = value();
-    else if (arg == "--seconds") seconds = std::strtod(value().c_str(), nullptr);
-    else if (arg == "--pace") pace = true;
+    if (arg == "--screen")
+      screen = value();
+    else if (arg == "--count")
+      count = value();
+    else if (arg == "--seconds")
+      seconds = std::strtod(value().c_str(), nullptr);
+    else if (arg == "--pace")
+      pace = true;
     else {
       std::fprintf(stderr,
                    "usage: helix16-bench [--screen headless|window|terminal] [--count N] "

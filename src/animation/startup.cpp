@@ -18,7 +18,9 @@ double pi = 0;
 namespace {
 
 // The store holds 100 points a colour group; a larger answer would index past it.
-bool FitsTheStore(float answer) { return answer <= kMaxPointsPerColor; }
+bool FitsTheStore(float answer) {
+  return answer <= kMaxPointsPerColor;
+}
 
 }  // namespace
 

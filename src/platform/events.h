@@ -95,6 +95,8 @@ class Events {
 extern Events events;
 
 // The safe point of the system's code.
-inline void SafePoint() { events.SafePoint(); }
+inline void SafePoint() {
+  events.SafePoint();
+}
 
 }  // namespace helix16::platform

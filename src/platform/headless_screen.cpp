@@ -21,6 +21,8 @@ class HeadlessScreen final : public Screen {
 
 }  // namespace
 
-std::unique_ptr<Screen> MakeHeadlessScreen() { return std::make_unique<HeadlessScreen>(); }
+std::unique_ptr<Screen> MakeHeadlessScreen() {
+  return std::make_unique<HeadlessScreen>();
+}
 
 }  // namespace helix16::platform

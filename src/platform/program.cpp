@@ -19,7 +19,9 @@ void InitPlatform() {
 namespace {
 
 // The screen back in text mode: nothing of the picture stays, the colours are the defaults.
-void ReturnToTextMode() { surface.SelectGraphicsMode(); }
+void ReturnToTextMode() {
+  surface.SelectGraphicsMode();
+}
 
 }  // namespace
 

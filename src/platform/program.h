@@ -28,8 +28,8 @@ extern RunStatus runStatus;
 // Counts one completed pass of the main loop. The system thread is the only writer, so a plain
 // load and store suffice; readers on other threads see a recent value.
 inline void FrameCompleted() {
-  runStatus.framesCompleted.store(
-      runStatus.framesCompleted.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  runStatus.framesCompleted.store(runStatus.framesCompleted.load(std::memory_order_relaxed) + 1,
+                                  std::memory_order_relaxed);
 }
 
 // Before the system's first step: surface, events and keyboard to their state at start.

@@ -33,7 +33,7 @@ class Surface {
  public:
   // Operations the system uses. Bad arguments are fatal ("Illegal function call", "Overflow").
   void SelectGraphicsMode();  // all pixels 0, default palette, no window, cursor row 1 column 1
-  void SetWindow(float x1, float y1, float x2, float y2);  // logical coordinates, y upward
+  void SetWindow(float x1, float y1, float x2, float y2);          // logical coordinates, y upward
   void DrawCircle(float x, float y, float radius, int attribute);  // outline, off-screen skipped
   void SetPaletteEntry(int attribute, int64_t colour);
   void Clear();  // all pixels 0, cursor to row 1 column 1, window kept
@@ -82,8 +82,9 @@ class Surface {
   void PrintItem(std::string_view text, bool fit, bool lineEnd);
   void PaintCell(int row, int column, char c);
   void ScrollUp();
-  void Touch() { generation_.store(generation_.load(std::memory_order_relaxed) + 1,
-                                   std::memory_order_relaxed); }
+  void Touch() {
+    generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
 
   std::atomic<uint8_t> pixels_[kWidth * kHeight] = {};
   std::atomic<uint32_t> palette_[kAttributes] = {};

@@ -13,7 +13,7 @@
 
 namespace helix16::platform {
 
-inline constexpr int64_t kPitHz = 1193182;         // input clock of the PC timer
+inline constexpr int64_t kPitHz = 1193182;          // input clock of the PC timer
 inline constexpr int64_t kPitTicksDivisor = 65536;  // one PC-clock tick = 65536 input cycles
 
 // Nanoseconds from the start of counting to the end of period k of `ticks` PC-clock ticks.

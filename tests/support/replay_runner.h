@@ -22,12 +22,14 @@ class ReplayRun {
     folder_ = mkdtemp(pattern);
     std::string text;
     for (char c : script) {
-      if (c == '@') text += folder_;
-      else text += c;
+      if (c == '@')
+        text += folder_;
+      else
+        text += c;
     }
     Write(folder_ + "/script", text);
-    const std::string command = "timeout 120 " + Tool() + " " + folder_ + "/script 2>" + folder_ +
-                                "/stderr </dev/null";
+    const std::string command =
+        "timeout 120 " + Tool() + " " + folder_ + "/script 2>" + folder_ + "/stderr </dev/null";
     const int raw = std::system(command.c_str());
     status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     stderr_ = Read(folder_ + "/stderr");
