@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "animation/frame_step.h"
@@ -15,6 +17,7 @@
 #include "animation/system_fixture.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
+#include "support/replay_runner.h"
 
 namespace helix16 {
 namespace {
@@ -262,6 +265,98 @@ TEST_F(FrameReferenceTest, AgreesFromCraftedStarts) {
   for (const Polar& q : places) place(q.radius, q.angle, q.height, float(p % 4));
   RunAndCompare(60);
   ASSERT_TRUE(SameScreen());
+}
+
+// The floats of a JSON array, each read straight to a single (the tool writes the shortest text
+// that reads back to the same single).
+std::vector<float> JsonFloats(const std::string& array) {
+  std::vector<float> values;
+  const char* p = array.c_str();
+  while (*p != '\0') {
+    if (*p == '-' || (*p >= '0' && *p <= '9')) {
+      char* end = nullptr;
+      values.push_back(std::strtof(p, &end));
+      p = end;
+    } else {
+      ++p;
+    }
+  }
+  return values;
+}
+
+::testing::AssertionResult SameAsReplayed(const Reference& ref, const testing::ReplayRun& run,
+                                          int checkpoint) {
+  const std::string state = run.File("s" + std::to_string(checkpoint) + ".json");
+  struct Array {
+    const char* name;
+    const float* reference;
+    size_t n;
+  } arrays[] = {
+      {"radius", ref.radius, 401},
+      {"angle", ref.angle, 401},
+      {"height", ref.height, 401},
+      {"radiusStep", ref.radiusStep, 401},
+      {"heightStep", ref.heightStep, 401},
+      {"colorGroup", ref.colorGroup, 401},
+      {"history", &ref.history[0][0][0], 3 * 3 * 401},
+  };
+  for (const Array& a : arrays) {
+    const std::vector<float> replayed = JsonFloats(testing::JsonValue(state, a.name));
+    if (replayed.size() != a.n)
+      return ::testing::AssertionFailure() << a.name << " has " << replayed.size() << " entries";
+    const int k = FirstDifference(replayed.data(), a.reference, static_cast<int>(a.n));
+    if (k >= 0)
+      return ::testing::AssertionFailure() << a.name << " at flat index " << k << ": "
+                                           << replayed[k] << " instead of " << a.reference[k];
+  }
+  if (testing::JsonNumber(state, "framesDrawn") != ref.framesDrawn ||
+      testing::JsonNumber(state, "circlesDrawn") != ref.circlesDrawn)
+    return ::testing::AssertionFailure() << "counters differ";
+  const std::string attrs = run.File("a" + std::to_string(checkpoint) + ".raw");
+  std::vector<uint8_t> reference(platform::kWidth * platform::kHeight);
+  referenceScreen.CopyPixels(reference.data());
+  if (attrs.size() != reference.size())
+    return ::testing::AssertionFailure() << "attrs has " << attrs.size() << " bytes";
+  for (size_t k = 0; k < reference.size(); ++k)
+    if (static_cast<uint8_t>(attrs[k]) != reference[k])
+      return ::testing::AssertionFailure()
+             << "pixel (" << k % platform::kWidth << ", " << k / platform::kWidth << ") holds "
+             << int(static_cast<uint8_t>(attrs[k])) << " instead of " << int(reference[k]);
+  return ::testing::AssertionSuccess();
+}
+
+// The whole program through the replay tool (prompt, start-up, main loop, its safe points)
+// against the rules: the state file and the raw screen after 1, 2, 3 and 2000 frames.
+TEST_F(FrameReferenceTest, ReplayedProgramFollowsTheRules) {
+  const struct {
+    const char* answer;
+    float count;
+  } counts[] = {{"1", 1},   {"2.5", 2.5f}, {"0.5", 0.5f}, {"10", 10},
+                {"59", 59}, {"60", 60},    {"61", 61},    {"100", 100}};
+  const int checkpoints[] = {1, 2, 3, 2000};
+  for (const auto& c : counts) {
+    SCOPED_TRACE(c.answer);
+    std::string script = std::string("answer ") + c.answer + "\n";
+    int done = 0;
+    for (int frames : checkpoints) {
+      script += "frames " + std::to_string(frames - done) + "\n";
+      script += "state @/s" + std::to_string(frames) + ".json\nattrs @/a" + std::to_string(frames) +
+                ".raw\n";
+      done = frames;
+    }
+    const testing::ReplayRun run(script);
+    ASSERT_EQ(run.status(), 0) << run.stderr_text();
+
+    SetUp();
+    ref_.count = c.count;
+    ref_.pi = kProgramPi;
+    ref_.Layout();
+    done = 0;
+    for (int frames : checkpoints) {
+      for (; done < frames; ++done) ref_.Frame();
+      ASSERT_TRUE(SameAsReplayed(ref_, run, frames)) << "after " << frames << " frames";
+    }
+  }
 }
 
 }  // namespace
