@@ -32,6 +32,40 @@ TEST(StartUp, ProgramsThePaletteAfterTheClear) {
   EXPECT_EQ(static_cast<double>(3.1415f), 3.1414999961853027);
 }
 
+TEST(StartUp, ClearsBeforeItProgramsThePalette) {
+  // One safe point at a time: after the answer the screen is cleared (the prompt gone) while the
+  // palette is still the default one, and only then do the entries change, in ascending order.
+  std::string script = "answer 3\n";
+  constexpr int kSteps = 40;  // from the program's start to past the layout
+  for (int k = 1; k <= kSteps; ++k)
+    script +=
+        "steps 1\nstate @/s" + std::to_string(k) + ".json\ntext @/t" + std::to_string(k) + ".txt\n";
+  ReplayRun run(script);
+  ASSERT_EQ(run.status(), 0) << run.stderr_text();
+  const int defaultBlack = 0;
+  bool clearedWithDefaults = false;
+  bool promptSeen = false;
+  int programmed = 0;  // entries seen programmed so far
+  for (int k = 1; k <= kSteps; ++k) {
+    const std::string state = run.File("s" + std::to_string(k) + ".json");
+    const std::vector<double> palette = JsonNumbers(JsonValue(state, "palette"));
+    ASSERT_EQ(palette.size(), 16u);
+    const bool promptShown = run.TextRow("t" + std::to_string(k) + ".txt", 1)[0] == 'P';
+    int now = 0;
+    while (now < 16 && palette[now] == kStartupPalette[now][0] + 256 * kStartupPalette[now][1] +
+                                           65536 * kStartupPalette[now][2])
+      ++now;
+    promptSeen = promptSeen || promptShown;
+    if (promptSeen && !promptShown && now == 0 && palette[0] == defaultBlack)
+      clearedWithDefaults = true;
+    EXPECT_TRUE(now == 0 || !promptShown) << "palette programmed before the clear, step " << k;
+    EXPECT_GE(now, programmed) << "step " << k;
+    programmed = now;
+  }
+  EXPECT_TRUE(clearedWithDefaults);
+  EXPECT_EQ(programmed, 16);
+}
+
 TEST(StartUp, PromptShowsTheAnswerAndBadAnswersAreAskedAgain) {
   ReplayRun run("answer 1x\nanswer 100.2\nanswer 7\nsteps 0\nwait-input\n");
   // After "7" the start-up continues into the main loop, so wait-input fails on line 5.
