@@ -109,20 +109,16 @@ struct Outline {
   int offset[8 * kSmallRadii] = {};
 };
 
-constexpr Outline OutlineOf(int r) {
-  Outline outline;
-  auto add = [&outline](int dx, int dy) {
-    const int offset = dy * kWidth + dx;
-    for (int k = 0; k < outline.count; ++k)
-      if (outline.offset[k] == offset) return;
-    outline.offset[outline.count++] = offset;
-  };
+// The midpoint walk over one octant of the circle of pixel radius r, each step mirrored into all
+// eight: plot(dx, dy) gets every offset from the centre, some more than once.
+template <typename Plot>
+constexpr void MidpointWalk(int r, Plot&& plot) {
   int dx = 0;
   int dy = r;
   int d = 1 - r;
   for (;;) {
-    add(dx, dy), add(-dx, dy), add(dx, -dy), add(-dx, -dy);
-    add(dy, dx), add(-dy, dx), add(dy, -dx), add(-dy, -dx);
+    plot(dx, dy), plot(-dx, dy), plot(dx, -dy), plot(-dx, -dy);
+    plot(dy, dx), plot(-dy, dx), plot(dy, -dx), plot(-dy, -dx);
     if (dx >= dy) break;
     if (d >= 0) {
       d += 2 - 2 * dy;
@@ -131,6 +127,16 @@ constexpr Outline OutlineOf(int r) {
     d += 2 * dx + 3;
     ++dx;
   }
+}
+
+constexpr Outline OutlineOf(int r) {
+  Outline outline;
+  MidpointWalk(r, [&outline](int dx, int dy) {
+    const int offset = dy * kWidth + dx;
+    for (int k = 0; k < outline.count; ++k)
+      if (outline.offset[k] == offset) return;
+    outline.offset[outline.count++] = offset;
+  });
   return outline;
 }
 
@@ -233,35 +239,12 @@ void Surface::DrawCircle(float x, float y, float radius, int attribute) {
   const int cy = MapY(y);
   const bool onScreen = cx - r >= 0 && cx + r < kWidth && cy - r >= 0 && cy + r < kHeight;
 
-  // The midpoint walk over one octant, each step mirrored into all eight.
-  auto trace = [r, cx, cy](auto plot) {
-    int dx = 0;
-    int dy = r;
-    int d = 1 - r;
-    for (;;) {
-      plot(cx + dx, cy + dy);
-      plot(cx - dx, cy + dy);
-      plot(cx + dx, cy - dy);
-      plot(cx - dx, cy - dy);
-      plot(cx + dy, cy + dx);
-      plot(cx - dy, cy + dx);
-      plot(cx + dy, cy - dx);
-      plot(cx - dy, cy - dx);
-      if (dx >= dy) break;
-      if (d >= 0) {
-        d += 2 - 2 * dy;
-        --dy;
-      }
-      d += 2 * dx + 3;
-      ++dx;
-    }
-  };
   if (onScreen) {
-    trace([this, a](int px, int py) {
-      pixels_[py * kWidth + px].store(a, std::memory_order_relaxed);
+    MidpointWalk(r, [this, a, cx, cy](int dx, int dy) {
+      pixels_[(cy + dy) * kWidth + cx + dx].store(a, std::memory_order_relaxed);
     });
   } else {
-    trace([this, a](int px, int py) { SetPixel(px, py, a); });
+    MidpointWalk(r, [this, a, cx, cy](int dx, int dy) { SetPixel(cx + dx, cy + dy, a); });
   }
   Touch();
 }
