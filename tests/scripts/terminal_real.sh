@@ -23,84 +23,11 @@ if ! grep -qs '^HELIX16_HAVE_NCURSES:INTERNAL=ON' "$build/CMakeCache.txt" &&
   exit 77
 fi
 
-# The window must not be chosen, and the tmux client needs a UTF-8 locale to pass braille on.
-unset DISPLAY WAYLAND_DISPLAY TMUX
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-
-work=$(mktemp -d)
-socket=helix16-test-$$
-cleanup() {
-  tmux -L "$socket" kill-server > /dev/null 2>&1
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-T() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-
-failures=0
-current=""
-fail() {
-  echo "FAIL [$current]: $*"
-  failures=$((failures + 1))
-  if [ -n "$current" ]; then
-    echo "---- pane $current ----"
-    T capture-pane -p -t "$current" 2> /dev/null | sed -n '1,45p'
-    if [ -s "$work/$current.err" ]; then
-      echo "---- stderr of $current ----"
-      cat "$work/$current.err"
-    fi
-  fi
-}
-
-# Polls `command...` every 0.1 s until it succeeds or `seconds` have passed.
-wait_until() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  while ! "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
-    sleep 0.1
-  done
-}
-
-screen_text() { T capture-pane -p -t "$current"; }
+harness_name=helix16-test
+# shellcheck source=lib/tmux_harness.sh
+. "$(dirname "$0")/lib/tmux_harness.sh"
 screen_escapes() { T capture-pane -p -e -t "$current"; }
-shows() { screen_text | grep -qF -- "$1"; }
-# Braille patterns U+2801..U+28FF are the bytes E2 A0..A3 and one more in UTF-8.
-shows_braille() { screen_text | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 shows_escape() { screen_escapes | grep -qE -- "$1"; }
-pane_flag() { T display-message -p -t "$current" "#{$1}"; }
-exited() { [ -f "$work/$current.exit" ]; }
-
-expect() {  # description, command...
-  local what=$1
-  shift
-  "$@" || fail "$what"
-}
-expect_soon() {  # seconds, description, command...
-  local seconds=$1 what=$2
-  shift 2
-  wait_until "$seconds" "$@" || fail "$what (waited ${seconds} s)"
-}
-
-# The pane runs this wrapper: it notes the terminal modes, runs the program as its own process
-# (its pid in NAME.pid), notes the exit status and the modes again, then keeps the pane open.
-cat > "$work/run.sh" << 'EOF'
-#!/bin/sh
-name=$1 work=$2 exe=$3
-ulimit -c 0
-stty -g > "$work/$name.modes-before"
-printf 'shell-before-%s\n' "$name"
-sh -c 'echo $$ > "$0"; exec "$1" 2> "$2"' "$work/$name.pid" "$exe" "$work/$name.err"
-status=$?
-stty -g > "$work/$name.modes-after"
-printf 'shell-after-%s\n' "$name"
-echo "EXIT=$status" > "$work/$name.exit"
-exec sleep 600
-EOF
-
-printf 'set -g default-terminal tmux-256color\nset -g history-limit 100\n' > "$work/tmux.conf"
 
 # Starts scenario NAME in a detached 100 x 40 session, with extra environment words after it.
 start() {
@@ -115,24 +42,6 @@ answer() {
   T send-keys -t "$current" -l "$1"
   expect_soon 5 "the typed answer is echoed" shows "Points of each color(max 100)? $1"
   T send-keys -t "$current" Enter
-}
-
-# The terminal is back as it was found: alternate screen left, cursor shown, keypad and modes
-# restored, the shell's own lines showing and nothing of the picture.
-expect_restored() {
-  local status=$1
-  expect_soon 15 "the program ends" exited
-  exited || return
-  expect "exit status $status, got $(cat "$work/$current.exit")" \
-    grep -qx "EXIT=$status" "$work/$current.exit"
-  expect "alternate screen left" [ "$(pane_flag alternate_on)" = 0 ]
-  expect "cursor shown" [ "$(pane_flag cursor_flag)" = 1 ]
-  expect "keypad mode off" [ "$(pane_flag keypad_flag)$(pane_flag keypad_cursor_flag)" = 00 ]
-  expect "terminal modes restored" cmp -s "$work/$current.modes-before" "$work/$current.modes-after"
-  expect "the shell's lines show again" shows "shell-before-$current"
-  expect "the shell goes on" shows "shell-after-$current"
-  expect "the prompt is gone" eval '! shows "Points of each"'
-  expect "the picture is gone" eval '! shows_braille'
 }
 
 # A 256-set colour other than 16, the black of the background: something drawn in colour. tmux
@@ -155,7 +64,7 @@ expect_soon 10 "braille particles appear" shows_braille
 expect_soon 5 "particles in 256 colours" shows_escape "$not_background_fg"
 expect "the prompt was cleared" eval '! shows "Points of each"'
 T send-keys -t "$current" F10
-expect_restored 0
+expect_terminal_restored 0
 
 # 2. The statistics rows as text. Particles crossing the rows wipe their pixels within moments of
 # each tick's print, in the picture itself, so this run has none.
@@ -173,7 +82,7 @@ T send-keys -t "$current" F9
 expect_soon 8 "the show hint again after F9" row_starts 3 "Press <F9> to show statistics."
 expect "the statistics are gone" eval '! shows "FPS:"'
 T send-keys -t "$current" F10
-expect_restored 0
+expect_terminal_restored 0
 
 # 3. A terminal too small, then large again; Ctrl+C ends as F10 does.
 start small TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -186,13 +95,13 @@ T resize-window -t "$current" -x 100 -y 40
 expect_soon 5 "the picture again when large enough" shows_braille
 expect "the request is gone" eval '! shows "Please enlarge"'
 T send-keys -t "$current" C-c
-expect_restored 0
+expect_terminal_restored 0
 
 # 4. Ctrl+C while the prompt waits for its answer.
 start prompt TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
 T send-keys -t "$current" -l 12
 T send-keys -t "$current" C-c
-expect_restored 0
+expect_terminal_restored 0
 
 # 5. No UTF-8: dots are blanks in background colours; SIGTERM ends by the signal, restored.
 start plain TERM=tmux-256color LANG=C LC_ALL=C
@@ -200,14 +109,14 @@ answer 40
 expect_soon 10 "particles as coloured blanks" shows_escape "$not_background_bg"
 expect "no braille outside UTF-8" eval '! shows_braille'
 kill -TERM "$(cat "$work/$current.pid")"
-expect_restored 143
+expect_terminal_restored 143
 
 # 6. A crash signal: the emergency restore gives the terminal back before the program dies.
 start crash TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
 answer 10
 expect_soon 10 "braille particles appear" shows_braille
 kill -SEGV "$(cat "$work/$current.pid")"
-expect_restored 139
+expect_terminal_restored 139
 
 # 7. Eight colours: the shades become their basic colours, over black.
 start eight TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -217,7 +126,7 @@ expect_soon 5 "particles in basic colours" shows_escape '[[;]3[1-7][;m]'
 expect "no 256-colour escapes" eval '! shows_escape "[[;][34]8;5;"'
 expect "the background stays black" eval '! shows_escape "[[;]4[1-7][;m]"'
 T send-keys -t "$current" F10
-expect_restored 0
+expect_terminal_restored 0
 
 # 8. Direct colour, where terminfo has it: a test entry of 2^24 colours.
 mkdir -p "$work/terminfo"
@@ -234,7 +143,7 @@ if tic -x -o "$work/terminfo" "$work/direct.src" > /dev/null 2>&1; then
   expect_soon 10 "braille particles appear" shows_braille
   expect_soon 5 "particles in direct colour" shows_escape '[[;]38;2;[0-9]+;[0-9]+;[0-9]+'
   T send-keys -t "$current" F10
-  expect_restored 0
+  expect_terminal_restored 0
 else
   echo "note: tic failed, direct colour not tried"
 fi

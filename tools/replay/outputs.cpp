@@ -96,18 +96,15 @@ std::string StateJson(bool waitingForInput, uint64_t safePoints) {
   number("pps", pps);
   number("pointsPerColor", pointsPerColor);
   number("pi", pi);
-  key("radius");
-  AppendArray(&out, radius, kParticleEntries);
-  key("angle");
-  AppendArray(&out, angle, kParticleEntries);
-  key("height");
-  AppendArray(&out, height, kParticleEntries);
-  key("radiusStep");
-  AppendArray(&out, radiusStep, kParticleEntries);
-  key("heightStep");
-  AppendArray(&out, heightStep, kParticleEntries);
-  key("colorGroup");
-  AppendArray(&out, colorGroup, kParticleEntries);
+  const struct {
+    const char* name;
+    const float* values;
+  } arrays[] = {{"radius", radius},         {"angle", angle},           {"height", height},
+                {"radiusStep", radiusStep}, {"heightStep", heightStep}, {"colorGroup", colorGroup}};
+  for (const auto& array : arrays) {
+    key(array.name);
+    AppendArray(&out, array.values, kParticleEntries);
+  }
   key("history");
   out += '[';
   for (int slot = 0; slot < kHistorySlots; ++slot) {
