@@ -91,7 +91,6 @@ inline bool SingleNear(double approx, double reach, float* single) {
   return low == high;
 }
 
-// +1 for a positive value, -1 for a negative one, 0 for zero.
 // float(Ext(a) + b) for singles a and b, in single arithmetic: the extended sum carries 64 bits,
 // at least 2 x 24 + 2, so rounding it to a single gives the sum rounded once, which is what the
 // single addition gives; a sum past the single range becomes infinity either way. For finite
@@ -100,6 +99,17 @@ inline float SingleSum(float a, float b) {
   return a + b;
 }
 
+// double(Ext(count) + 1), as a counter is moved on. For 1 <= v < 2^63 the exact sum v + 1 runs
+// from at most 2^63 down to the lower of v's last place and 2^0, at most 64 places (54 while v
+// has a fraction), so it is exact in extended and rounding it to double is the one rounding that
+// the double addition makes; 0 + 1 is exact anyway. Other values go the long way.
+inline double CountedUp(double count) {
+  if ((count >= 1 && count < 0x1p63) || count == 0) [[likely]]
+    return count + 1;
+  return double(Ext(count) + 1);
+}
+
+// +1 for a positive value, -1 for a negative one, 0 for zero.
 inline Ext Sign(float value) {
   return value > 0 ? 1 : value < 0 ? -1 : 0;
 }
@@ -147,25 +157,17 @@ struct SinCosPair {
 // angle. Static storage, nothing allocated; used by the system thread only.
 class SinCosMemo {
  public:
-  const SinCosPair& Get(float angle) {
+  [[gnu::always_inline]] const SinCosPair& Get(float angle) {
     uint32_t bits;
     std::memcpy(&bits, &angle, sizeof bits);
     const uint64_t tag = uint64_t{bits} + 1;
     const uint32_t set = SetOf(bits);
-    uint64_t* tags = tags_[set];
-    SinCosPair* pairs = pairs_[set];
+    const uint64_t* tags = tags_[set];
     // The way that can hold it, found without a branch: which one a hit is in, nothing predicts.
     const int way = tags[1] == tag;
     if (tags[way] == tag) [[likely]]
-      return pairs[way];
-    ++misses_;
-    Ext sine, cosine;
-    sincosl(Ext(angle), &sine, &cosine);
-    tags[1] = tags[0];
-    pairs[1] = pairs[0];
-    tags[0] = tag;
-    pairs[0] = {SplitExt::Of(sine), SplitExt::Of(cosine)};
-    return pairs[0];
+      return pairs_[set][way];
+    return Miss(angle, tag, set);
   }
 
   // Starts loading the set where the angle's pair would be, for a call that comes soon.
@@ -181,6 +183,20 @@ class SinCosMemo {
   uint64_t Misses() const { return misses_; }
 
  private:
+  // Works the pair out and remembers it in the first way, the newer pair moving to the second.
+  [[gnu::noinline]] const SinCosPair& Miss(float angle, uint64_t tag, uint32_t set) {
+    ++misses_;
+    Ext sine, cosine;
+    sincosl(Ext(angle), &sine, &cosine);
+    uint64_t* tags = tags_[set];
+    SinCosPair* pairs = pairs_[set];
+    tags[1] = tags[0];
+    pairs[1] = pairs[0];
+    tags[0] = tag;
+    pairs[0] = {SplitExt::Of(sine), SplitExt::Of(cosine)};
+    return pairs[0];
+  }
+
   static constexpr int kSetBits = 13;  // 8192 sets of two: 16384 pairs, 640 KiB
   static constexpr int kWays = 2;
   static uint32_t SetOf(uint32_t bits) { return (bits * 0x9E3779B1u) >> (32 - kSetBits); }

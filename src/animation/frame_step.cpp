@@ -35,7 +35,7 @@ struct Place {
 };
 
 // The position of a polar one: x = r cos a, y = r sin a, z = h, each rounded once to a single.
-Place ToSpace(float r, float a, float h) {
+[[gnu::always_inline]] inline Place ToSpace(float r, float a, float h) {
   const SinCosPair& trig = SinCos(a);
   return {SingleProduct(r, trig.cosine), SingleProduct(r, trig.sine), h};
 }
@@ -48,7 +48,7 @@ class DrawnPlaces {
  public:
   // The place of a polar position to erase, and the plot drawn from it when one is remembered
   // complete (null otherwise).
-  Place Recall(int p, float r, float a, float h, const Plot** plot) const {
+  [[gnu::always_inline]] Place Recall(int p, float r, float a, float h, const Plot** plot) const {
     const Key key = KeyOf(r, a, h);
     for (const Entry& entry : entries_[p])
       if (entry.key.r == key.r && entry.key.a == key.a && entry.key.h == key.h) {
@@ -61,7 +61,7 @@ class DrawnPlaces {
 
   // The place of a polar position to draw, remembered in place of the older of the two; its plot
   // is to be filled in by the drawing.
-  Place Compute(int p, float r, float a, float h, Plot** plot) {
+  [[gnu::always_inline]] Place Compute(int p, float r, float a, float h, Plot** plot) {
     const Place place = ToSpace(r, a, h);
     Entry& entry = entries_[p][older_[p]];
     entry.key = KeyOf(r, a, h);
@@ -111,6 +111,7 @@ float StoredAngle(Ext sum) {
 
 void FrameStep() {
   using platform::SafePoint;
+  using platform::SafePointIf;
   const Mode mode = ModeFor(pointsPerColor);
   const int s = mode.eraseSlot;
   float oldX, oldY, oldZ;  // the position to erase
@@ -122,7 +123,7 @@ void FrameStep() {
 
   // 1. Count the frame.
   SafePoint();
-  framesDrawn = double(Ext(framesDrawn) + 1);
+  framesDrawn = CountedUp(framesDrawn);
 
   // 2. From 4 x pointsPerColor, worked out once, down to 1; the test comes before every pass.
   SafePoint();
@@ -168,23 +169,22 @@ void FrameStep() {
       // reserved for erasing.
       SafePoint();
       shade = FlooredQuotient<10, 5, 1>(newY);  // floor((newY + 10) / 5) - 1
+      // Each test's safe point inside its if is passed only when the test holds; which way the
+      // shade goes, nothing predicts, so no branch decides it.
       SafePoint();
-      if (shade <= 0) {
-        SafePoint();
-        shade = 0;
-      }
+      const bool low = shade <= 0;
+      SafePointIf(low);
+      shade = low ? 0 : shade;
       SafePoint();
-      if (shade >= 3) {
-        SafePoint();
-        shade = 3;
-      }
+      const bool high = shade >= 3;
+      SafePointIf(high);
+      shade = high ? 3 : shade;
       SafePoint();
       shade = float(Ext(colorGroup[p]) * 4 + shade);
       SafePoint();
-      if (shade == 0) {
-        SafePoint();
-        shade = 1;
-      }
+      const bool none = shade == 0;
+      SafePointIf(none);
+      shade = none ? 1 : shade;
 
       // 3e. Draw.
       SafePoint();

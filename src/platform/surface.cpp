@@ -12,6 +12,8 @@
 
 namespace helix16::platform {
 
+using namespace circles;
+
 const uint32_t kDefaultPalette[kAttributes] = {
     Colour(0, 0, 0),    Colour(0, 0, 42),   Colour(0, 42, 0),   Colour(0, 42, 42),
     Colour(42, 0, 0),   Colour(42, 0, 42),  Colour(42, 21, 0),  Colour(42, 42, 42),
@@ -72,90 +74,6 @@ int ScaledRadius(float radius, bool windowSet, float x1, float x2) {
   return scaled < kRadiusLimit ? static_cast<int>(static_cast<double>(scaled)) : -1;
 }
 
-// The program's window, (-320, -240)-(319, 239): one unit a pixel, column x + 320, row 239 - y,
-// pixel radius the radius rounded. For a single v within 2^23 of 0 these are worked out in
-// double with one rounding of the exact sum: adding 1.5 x 2^52, whose last place is 1, rounds
-// to a whole number, ties to even (the constant is even), and taking it off is exact. The
-// extended expressions give the same:
-//  - for |v| >= 2^-20 the sum v + 320 (or 239 - v) has at most 53 significant bits: from at
-//    most 2^9 down to v's last place, 2^-43 or above, while |v| < 2^9, and from at most two
-//    places above v's top bit down to its last one beyond. So it is exact in extended, survives
-//    x 639 / 639 (or x 479 / 479) exactly (53 + 10 bits fit 64), and is rounded as in double;
-//    it lies within 2^24, so nothing is clamped;
-//  - for |v| < 2^-20 both lie within 2^-19 of 320 (or 239), and both round to it;
-//  - the radius: 24 significant bits times 10 fit 64, so x 639 / 639 gives the single back.
-constexpr float kProgramLeft = -320, kProgramBottom = -240, kProgramRight = 319, kProgramTop = 239;
-constexpr float kProgramReach = 0x1p23f;  // |v| below this: mapped in double
-constexpr double kWhole = 0x1.8p52;
-
-int ProgramColumn(float x) {
-  return static_cast<int>((double(x) + (kWhole - kProgramLeft)) - kWhole);
-}
-
-int ProgramRow(float y) {
-  return static_cast<int>(((kWhole + kProgramTop) - double(y)) - kWhole);
-}
-
-int ProgramRadius(float radius) {
-  return static_cast<int>((double(radius) + kWhole) - kWhole);
-}
-
-// The outlines of the radii the program draws, worked out once from the midpoint walk of
-// DrawCircle at compile time: each pixel once, as an offset into the pixel array. For a circle
-// that lies wholly on the screen, drawing these offsets sets exactly the walk's pixels.
-constexpr int kSmallRadii = 5;  // 0..4
-struct Outline {
-  int count = 0;
-  int offset[8 * kSmallRadii] = {};
-};
-
-// The midpoint walk over one octant of the circle of pixel radius r, each step mirrored into all
-// eight: plot(dx, dy) gets every offset from the centre, some more than once.
-template <typename Plot>
-constexpr void MidpointWalk(int r, Plot&& plot) {
-  int dx = 0;
-  int dy = r;
-  int d = 1 - r;
-  for (;;) {
-    plot(dx, dy), plot(-dx, dy), plot(dx, -dy), plot(-dx, -dy);
-    plot(dy, dx), plot(-dy, dx), plot(dy, -dx), plot(-dy, -dx);
-    if (dx >= dy) break;
-    if (d >= 0) {
-      d += 2 - 2 * dy;
-      --dy;
-    }
-    d += 2 * dx + 3;
-    ++dx;
-  }
-}
-
-constexpr Outline OutlineOf(int r) {
-  Outline outline;
-  MidpointWalk(r, [&outline](int dx, int dy) {
-    const int offset = dy * kWidth + dx;
-    for (int k = 0; k < outline.count; ++k)
-      if (outline.offset[k] == offset) return;
-    outline.offset[outline.count++] = offset;
-  });
-  return outline;
-}
-
-constexpr Outline kOutlines[kSmallRadii] = {OutlineOf(0), OutlineOf(1), OutlineOf(2), OutlineOf(3),
-                                            OutlineOf(4)};
-// The outline of radius R about a centre that lies at least R pixels inside every edge, its
-// stores unrolled.
-template <int R, int... K>
-void StoreOutline(std::atomic<uint8_t>* centre, uint8_t a, std::integer_sequence<int, K...>) {
-  (centre[kOutlines[R].offset[K]].store(a, std::memory_order_relaxed), ...);
-}
-template <int R>
-void StoreOutline(std::atomic<uint8_t>* centre, uint8_t a) {
-  StoreOutline<R>(centre, a, std::make_integer_sequence<int, kOutlines[R].count>());
-}
-
-static_assert(kOutlines[0].count == 1 && kOutlines[1].count == 4 && kOutlines[2].count == 12 &&
-              kOutlines[3].count == 16 && kOutlines[4].count == 24);
-
 }  // namespace
 
 void Surface::SelectGraphicsMode() {
@@ -196,41 +114,15 @@ int Surface::MapY(float y) const {
   return ScaledRow(y, windowSet_, y1_, y2_);
 }
 
-void Surface::DrawCircle(float x, float y, float radius, int attribute) {
+void Surface::DrawCircleGeneral(float x, float y, float radius, int attribute) {
   if (attribute < 0 || attribute >= kAttributes) Fatal(kIllegalFunctionCall);
   if (!(radius >= 0)) Fatal(kIllegalFunctionCall);  // negative, or not a number
   const auto a = static_cast<uint8_t>(attribute);
 
-  // The circles the program draws: its window, a radius up to 4, wholly on the screen. Their
-  // outlines are stored unrolled.
-  if (programWindow_ && radius <= kSmallRadii - 0.5f && std::fabs(x) < kProgramReach &&
-      std::fabs(y) < kProgramReach) {
-    const int r = ProgramRadius(radius);  // 4.5 rounds to 4
-    const int cx = ProgramColumn(x);
-    const int cy = ProgramRow(y);
-    if (static_cast<unsigned>(cx - r) <= static_cast<unsigned>(kWidth - 1 - 2 * r) &&
-        static_cast<unsigned>(cy - r) <= static_cast<unsigned>(kHeight - 1 - 2 * r)) {
-      std::atomic<uint8_t>* centre = &pixels_[cy * kWidth + cx];
-      switch (r) {
-        case 0:
-          StoreOutline<0>(centre, a);
-          break;
-        case 1:
-          StoreOutline<1>(centre, a);
-          break;
-        case 2:
-          StoreOutline<2>(centre, a);
-          break;
-        case 3:
-          StoreOutline<3>(centre, a);
-          break;
-        default:
-          StoreOutline<4>(centre, a);
-          break;
-      }
-      Touch();
-      return;
-    }
+  const CircleSpot spot = SpotOf(x, y, radius);
+  if (spot.centre >= 0) {
+    DrawSpot(spot, a);
+    return;
   }
 
   const int r = ScaledRadius(radius, windowSet_, x1_, x2_);

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace helix16::platform {
 
@@ -26,8 +28,106 @@ inline constexpr uint32_t Colour(int red, int green, int blue) {
          65536u * static_cast<uint32_t>(blue);
 }
 
+// The circles the program draws. Kept here so that a frame's circles are drawn inline.
+namespace circles {
+
+// The program's window, (-320, -240)-(319, 239): one unit a pixel, column x + 320, row 239 - y,
+// pixel radius the radius rounded. For a single v within 2^23 of 0 these are worked out in
+// double with one rounding of the exact sum: adding 1.5 x 2^52, whose last place is 1, rounds
+// to a whole number, ties to even (the constant is even), and taking it off is exact. The
+// extended expressions give the same:
+//  - for |v| >= 2^-20 the sum v + 320 (or 239 - v) has at most 53 significant bits: from at
+//    most 2^9 down to v's last place, 2^-43 or above, while |v| < 2^9, and from at most two
+//    places above v's top bit down to its last one beyond. So it is exact in extended, survives
+//    x 639 / 639 (or x 479 / 479) exactly (53 + 10 bits fit 64), and is rounded as in double;
+//    it lies within 2^24, so nothing is clamped;
+//  - for |v| < 2^-20 both lie within 2^-19 of 320 (or 239), and both round to it;
+//  - the radius: 24 significant bits times 10 fit 64, so x 639 / 639 gives the single back.
+inline constexpr float kProgramLeft = -320, kProgramBottom = -240, kProgramRight = 319,
+                       kProgramTop = 239;
+inline constexpr float kProgramReach = 0x1p23f;  // |v| below this: mapped in double
+inline constexpr double kWhole = 0x1.8p52;
+
+inline int ProgramColumn(float x) {
+  return static_cast<int>((double(x) + (kWhole - kProgramLeft)) - kWhole);
+}
+
+inline int ProgramRow(float y) {
+  return static_cast<int>(((kWhole + kProgramTop) - double(y)) - kWhole);
+}
+
+inline int ProgramRadius(float radius) {
+  return static_cast<int>((double(radius) + kWhole) - kWhole);
+}
+
+// The outlines of the radii the program draws, worked out once from the midpoint walk of
+// the circle at compile time: each pixel once, as an offset into the pixel array. For a circle
+// that lies wholly on the screen, drawing these offsets sets exactly the walk's pixels.
+inline constexpr int kSmallRadii = 5;  // 0..4
+struct Outline {
+  int count = 0;
+  int offset[8 * kSmallRadii] = {};
+};
+
+// The midpoint walk over one octant of the circle of pixel radius r, each step mirrored into all
+// eight: plot(dx, dy) gets every offset from the centre, some more than once.
+template <typename Plot>
+constexpr void MidpointWalk(int r, Plot&& plot) {
+  int dx = 0;
+  int dy = r;
+  int d = 1 - r;
+  for (;;) {
+    plot(dx, dy), plot(-dx, dy), plot(dx, -dy), plot(-dx, -dy);
+    plot(dy, dx), plot(-dy, dx), plot(dy, -dx), plot(-dy, -dx);
+    if (dx >= dy) break;
+    if (d >= 0) {
+      d += 2 - 2 * dy;
+      --dy;
+    }
+    d += 2 * dx + 3;
+    ++dx;
+  }
+}
+
+constexpr Outline OutlineOf(int r) {
+  Outline outline;
+  MidpointWalk(r, [&outline](int dx, int dy) {
+    const int offset = dy * kWidth + dx;
+    for (int k = 0; k < outline.count; ++k)
+      if (outline.offset[k] == offset) return;
+    outline.offset[outline.count++] = offset;
+  });
+  return outline;
+}
+
+inline constexpr Outline kOutlines[kSmallRadii] = {OutlineOf(0), OutlineOf(1), OutlineOf(2),
+                                                   OutlineOf(3), OutlineOf(4)};
+// The outline of radius R about a centre that lies at least R pixels inside every edge, its
+// stores unrolled.
+template <int R, int... K>
+inline void StoreOutline(std::atomic<uint8_t>* centre, uint8_t a,
+                         std::integer_sequence<int, K...>) {
+  (centre[kOutlines[R].offset[K]].store(a, std::memory_order_relaxed), ...);
+}
+template <int R>
+inline void StoreOutline(std::atomic<uint8_t>* centre, uint8_t a) {
+  StoreOutline<R>(centre, a, std::make_integer_sequence<int, kOutlines[R].count>());
+}
+
+static_assert(kOutlines[0].count == 1 && kOutlines[1].count == 4 && kOutlines[2].count == 12 &&
+              kOutlines[3].count == 16 && kOutlines[4].count == 24);
+
+}  // namespace circles
+
 // The palette that selecting the graphics mode programs: the standard 16-colour set.
 extern const uint32_t kDefaultPalette[kAttributes];
+
+// A circle's outline given by its centre pixel (an index into the pixels) and its pixel radius
+// 0..4; a centre of -1 is none.
+struct CircleSpot {
+  int32_t centre = -1;
+  int32_t radius = 0;
+};
 
 class Surface {
  public:
@@ -69,6 +169,14 @@ class Surface {
   // Bumped by every write to the pixels or the palette; screens skip presenting when unchanged.
   uint64_t Generation() const { return generation_.load(std::memory_order_relaxed); }
 
+  // Where DrawCircle(x, y, radius, ...) puts its outline when that is known from a centre pixel
+  // and a small radius (the program's window, a radius up to 4, the circle wholly on the
+  // screen); otherwise the spot is none. It depends on the arguments and the window only.
+  CircleSpot SpotOf(float x, float y, float radius) const;
+  // DrawCircle(x, y, radius, attribute), given the spot that SpotOf(x, y, radius) gave, then or
+  // under an earlier window: while the window is the program's the spot stands.
+  void DrawCircleAt(CircleSpot spot, float x, float y, float radius, int attribute);
+
   // Window mapping, exposed for tests: pixel column and row of a window point.
   int MapX(float x) const;
   int MapY(float y) const;
@@ -79,6 +187,8 @@ class Surface {
         static_cast<unsigned>(y) < static_cast<unsigned>(kHeight))
       pixels_[y * kWidth + x].store(attribute, std::memory_order_relaxed);
   }
+  void DrawCircleGeneral(float x, float y, float radius, int attribute);
+  void DrawSpot(CircleSpot spot, uint8_t attribute);
   void PrintItem(std::string_view text, bool fit, bool lineEnd);
   void PaintCell(int row, int column, char c);
   void ScrollUp();
@@ -99,5 +209,56 @@ class Surface {
 
 // The one screen of the program.
 extern Surface surface;
+
+[[gnu::always_inline]] inline CircleSpot Surface::SpotOf(float x, float y, float radius) const {
+  using namespace circles;
+  if (programWindow_ && radius >= 0 && radius <= kSmallRadii - 0.5f &&
+      std::fabs(x) < kProgramReach && std::fabs(y) < kProgramReach) {
+    const int r = ProgramRadius(radius);  // 4.5 rounds to 4
+    const int cx = ProgramColumn(x);
+    const int cy = ProgramRow(y);
+    if (static_cast<unsigned>(cx - r) <= static_cast<unsigned>(kWidth - 1 - 2 * r) &&
+        static_cast<unsigned>(cy - r) <= static_cast<unsigned>(kHeight - 1 - 2 * r))
+      return {cy * kWidth + cx, r};
+  }
+  return {};
+}
+
+[[gnu::always_inline]] inline void Surface::DrawSpot(CircleSpot spot, uint8_t attribute) {
+  using namespace circles;
+  std::atomic<uint8_t>* centre = &pixels_[spot.centre];
+  switch (spot.radius) {
+    case 0:
+      StoreOutline<0>(centre, attribute);
+      break;
+    case 1:
+      StoreOutline<1>(centre, attribute);
+      break;
+    case 2:
+      StoreOutline<2>(centre, attribute);
+      break;
+    case 3:
+      StoreOutline<3>(centre, attribute);
+      break;
+    default:
+      StoreOutline<4>(centre, attribute);
+      break;
+  }
+  Touch();
+}
+
+[[gnu::always_inline]] inline void Surface::DrawCircleAt(CircleSpot spot, float x, float y,
+                                                         float radius, int attribute) {
+  if (spot.centre >= 0 && programWindow_ &&
+      static_cast<unsigned>(attribute) < static_cast<unsigned>(kAttributes)) [[likely]] {
+    DrawSpot(spot, static_cast<uint8_t>(attribute));
+    return;
+  }
+  DrawCircleGeneral(x, y, radius, attribute);
+}
+
+inline void Surface::DrawCircle(float x, float y, float radius, int attribute) {
+  DrawCircleAt(SpotOf(x, y, radius), x, y, radius, attribute);
+}
 
 }  // namespace helix16::platform

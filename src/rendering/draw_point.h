@@ -1,29 +1,139 @@
 // Perspective projection of a point of the animation's space onto the logical window, and its
-// plotting as a circle sized by depth. The viewer stands at depth y = 50 looking toward smaller y.
+// plotting as a circle sized by depth. The viewer stands at depth y = 50 looking toward smaller y;
+// the horizontal scale is 600, the vertical 400, and the picture is raised by 10.
+//
+// Defined here so that a frame draws its points inline.
 #pragma once
+
+#include <cmath>
+
+#include "animation/arithmetic.h"
+#include "platform/events.h"
+#include "platform/surface.h"
+#include "stats/stats.h"
 
 namespace helix16 {
 
-float ScreenX(const float& x, const float& y, const float& z);
-float ScreenY(const float& x, const float& y, const float& z);
+// Both projections are worked out in double first, and in extended precision only when the
+// single is not clear from that. The three roundings of double (the difference, the quotient,
+// the product), each within 2^-53 of its result, put the double result within 3.0001 x 2^-53
+// of the exact value, relative to it, and the extended result lies within 3.0001 x 2^-64 of it:
+// the two are within 5 x 2^-53 x |result| of each other. ScreenY's sum with 10 adds a rounding
+// of each, within 2^-53 of |sum| in double, so there the reach is |product| + |sum|.
+float ScreenXExtended(float x, float y);
+float ScreenYExtended(float y, float z);
 
-// Plots the point as a circle in attribute c when it is in view, and counts it in circlesDrawn.
-void DrawPoint(const float& x, const float& y, const float& z, const float& c);
+inline float ScreenX(const float& x, const float& y, const float& /*z*/) {
+  const double approx = double(x) / (50 - double(y)) * 600;
+  float single;
+  if (SingleNear(approx, std::fabs(approx), &single)) [[likely]]
+    return single;
+  return ScreenXExtended(x, y);
+}
+
+inline float ScreenY(const float& /*x*/, const float& y, const float& z) {
+  const double product = double(z) / (50 - double(y)) * 400;
+  const double approx = product + 10;
+  float single;
+  if (SingleNear(approx, std::fabs(product) + std::fabs(approx), &single)) [[likely]]
+    return single;
+  return ScreenYExtended(y, z);
+}
 
 // What DrawPoint works out from a point alone: where it lands, whether it is in view, the dot
-// radius and whether that was raised to 0. It depends on the point's bits and nothing else, so a
-// point drawn again (an erase) can be plotted from it.
+// radius and whether that was raised to 0, and where its circle goes. It depends on the point's
+// bits (and the window) and nothing else, so a point drawn again (an erase) can be plotted from
+// it.
 struct Plot {
   float sx = 0, sy = 0, radius = 0;
+  platform::CircleSpot spot;
   bool inView = false;
   bool raised = false;  // the radius was negative and set to 0
   bool known = false;   // every field above is filled in
 };
 
+namespace drawing {
+
+// Fills in a plot field by field: stores of the fields' own sizes, which a later read of any
+// field takes straight from the store queue (a copy of a whole struct made on the stack would
+// read back wider than it was written, and wait for the writes to reach the cache).
+[[gnu::always_inline]] inline void Keep(Plot* plot, float sx, float sy, float radius,
+                                        platform::CircleSpot spot, bool inView, bool raised) {
+  plot->sx = sx;
+  plot->sy = sy;
+  plot->radius = radius;
+  plot->spot = spot;
+  plot->inView = inView;
+  plot->raised = raised;
+  plot->known = true;
+}
+
+// The body of DrawPoint, with the plot kept when a place for it is given.
+template <bool kKeep>
+[[gnu::always_inline]] inline void Draw(const float& x, const float& y, const float& z,
+                                        const float& c, Plot* plot) {
+  using platform::SafePoint;
+
+  SafePoint();
+  const float sx = ScreenX(x, y, z);
+  SafePoint();
+  const float sy = ScreenY(x, y, z);
+
+  // In view: strictly inside the window's bounds, and nearer than depth -18. All five tests are
+  // made on every call (no short cut), and their truths combined.
+  SafePoint();
+  const bool inView = (sx > -320) & (sx < 319) & (sy > -240) & (sy < 239) & (y > -18);
+  if (!inView) {
+    if constexpr (kKeep) Keep(plot, sx, sy, 0, {}, false, false);
+    return;
+  }
+
+  SafePoint();
+  float dotRadius = FlooredQuotient<20, 10, 0>(y);  // floor((y + 20) / 10)
+  SafePoint();
+  const bool raised = dotRadius < 0;
+  platform::SafePointIf(raised);
+  dotRadius = raised ? 0 : dotRadius;
+  const platform::CircleSpot spot = platform::surface.SpotOf(sx, sy, dotRadius);
+  if constexpr (kKeep) Keep(plot, sx, sy, dotRadius, spot, true, raised);
+
+  // Counted before it is drawn: a tick in between already sees this circle.
+  SafePoint();
+  circlesDrawn = CountedUp(circlesDrawn);
+  SafePoint();
+  platform::surface.DrawCircleAt(spot, sx, sy, dotRadius, RoundedIndex(c));
+}
+
+}  // namespace drawing
+
+// Plots the point as a circle in attribute c when it is in view, and counts it in circlesDrawn.
+inline void DrawPoint(const float& x, const float& y, const float& z, const float& c) {
+  drawing::Draw<false>(x, y, z, c, nullptr);
+}
+
 // DrawPoint, also filling in the point's plot; known is set once the plot is complete.
-void DrawPoint(const float& x, const float& y, const float& z, const float& c, Plot& plot);
+[[gnu::always_inline]] inline void DrawPoint(const float& x, const float& y, const float& z,
+                                             const float& c, Plot& plot) {
+  plot.known = false;
+  drawing::Draw<true>(x, y, z, c, &plot);
+}
+
 // DrawPoint of the point whose complete plot this is: the same safe points, the same count and
 // the same circle, without working the plot out again.
-void DrawPlotted(const Plot& plot, const float& c);
+[[gnu::always_inline]] inline void DrawPlotted(const Plot& plot, const float& c) {
+  using platform::SafePoint;
+
+  SafePoint();
+  SafePoint();
+  SafePoint();
+  if (!plot.inView) return;
+  SafePoint();
+  SafePoint();
+  platform::SafePointIf(plot.raised);
+  SafePoint();
+  circlesDrawn = CountedUp(circlesDrawn);
+  SafePoint();
+  platform::surface.DrawCircleAt(plot.spot, plot.sx, plot.sy, plot.radius, RoundedIndex(c));
+}
 
 }  // namespace helix16
