@@ -3,8 +3,6 @@
 // a TimerDriver, when one is set, to count the timer's periods.
 #include "platform/events.h"
 
-#include <utility>
-
 #include "platform/program.h"
 
 namespace helix16::platform {
@@ -133,8 +131,6 @@ void Events::Reset() {
   hook_ = nullptr;
   hookContext_ = nullptr;
   shutDown_ = false;
-  endHeld_ = false;
-  heldEnd_ = nullptr;
 }
 
 EventState Events::State(EventId id) const {
@@ -158,20 +154,6 @@ void Events::RefreshAttention() {
   // The signalled bits belong to the asynchronous side: only the two flags are touched here.
   if (unwanted != 0) attention_.fetch_and(~unwanted, std::memory_order_relaxed);
   if (wanted != 0) attention_.fetch_or(wanted, std::memory_order_relaxed);
-}
-
-void Events::SlowPathHoldingEnd() noexcept {
-  try {
-    SlowPath();
-  } catch (...) {
-    heldEnd_ = std::current_exception();
-    endHeld_ = true;
-  }
-}
-
-void Events::ThrowHeldEnd() {
-  endHeld_ = false;
-  std::rethrow_exception(std::exchange(heldEnd_, nullptr));
 }
 
 void Events::SlowPath() {
@@ -216,57 +198,3 @@ void Events::SlowPath() {
 }
 
 }  // namespace helix16::platform
-
-// The routine behind every slow safe point (see Events::SlowPathKeepingRegisters): it saves the
-// general registers that a call may change and, with fxsave, the vector registers, the x87 stack
-// and both control words; empties the x87 stack for the call, keeping the control word; calls
-// the slow path with the stack aligned; and puts everything back.
-extern "C" void helix16_safe_point_slow_path_body() noexcept {
-  helix16::platform::events.SlowPathHoldingEnd();
-}
-
-asm(R"(
-    .text
-    .p2align 4
-    .globl helix16_safe_point_slow_path
-    .hidden helix16_safe_point_slow_path
-    .type helix16_safe_point_slow_path, @function
-helix16_safe_point_slow_path:
-    .cfi_startproc
-    push %rbp
-    .cfi_def_cfa_offset 16
-    .cfi_offset %rbp, -16
-    mov %rsp, %rbp
-    .cfi_def_cfa_register %rbp
-    push %rax
-    push %rcx
-    push %rdx
-    push %rsi
-    push %rdi
-    push %r8
-    push %r9
-    push %r10
-    push %r11
-    sub $512, %rsp
-    and $-64, %rsp
-    fxsave64 (%rsp)
-    fninit
-    fldcw (%rsp)
-    call helix16_safe_point_slow_path_body
-    fxrstor64 (%rsp)
-    lea -72(%rbp), %rsp
-    pop %r11
-    pop %r10
-    pop %r9
-    pop %r8
-    pop %rdi
-    pop %rsi
-    pop %rdx
-    pop %rcx
-    pop %rax
-    pop %rbp
-    .cfi_def_cfa %rsp, 8
-    ret
-    .cfi_endproc
-    .size helix16_safe_point_slow_path, .-helix16_safe_point_slow_path
-)");

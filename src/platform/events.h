@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <exception>
 
 namespace helix16::platform {
 
@@ -57,13 +56,13 @@ class Events {
   // The safe point.
   void SafePoint() {
     if (attention_.load(std::memory_order_relaxed) != 0) [[unlikely]]
-      SlowPathKeepingRegisters();
+      SlowPath();
   }
   // A safe point passed only when `passed` holds (one inside an if), tested without a branch
   // of its own: the same load and one branch on both.
   void SafePointIf(bool passed) {
     if ((attention_.load(std::memory_order_relaxed) != 0) & passed) [[unlikely]]
-      SlowPathKeepingRegisters();
+      SlowPath();
   }
 
   // Setup by the program, the replay tool and tests (system thread, before running).
@@ -81,31 +80,9 @@ class Events {
   // 18n + round(n / 5) PC-clock ticks for a period of n seconds.
   static int64_t PeriodTicks(int64_t seconds);
 
-  // The slow path as the routine of SlowPathKeepingRegisters calls it: an exception that ends
-  // it is held, to be thrown again once every register is back.
-  void SlowPathHoldingEnd() noexcept;
-
  private:
   void SlowPath();
   void RefreshAttention();
-
-  // SlowPath by way of a routine that saves every register (general, vector and x87) and
-  // restores it afterwards, so that the code around a safe point may keep its values in
-  // registers across it: to the compiler the safe point touches memory only. A call of SlowPath
-  // itself would make every vector register of the code around it saved and reloaded. The
-  // routine steps over the 128 bytes below the stack pointer that the code around may use, and
-  // aligns the stack for the call. The program's end, an exception from SlowPath, cannot pass
-  // the routine: it is held and thrown again here, from a plain call.
-  [[gnu::always_inline]] void SlowPathKeepingRegisters() {
-    asm volatile(
-        "lea -128(%%rsp), %%rsp\n\t"
-        "call helix16_safe_point_slow_path\n\t"
-        "lea 128(%%rsp), %%rsp" ::
-            : "memory", "cc");
-    if (endHeld_) [[unlikely]]
-      ThrowHeldEnd();
-  }
-  [[noreturn]] void ThrowHeldEnd();
 
   // Bits 0..2: signalled, by EventId. Bit 3: something is pending. Bit 4: hook installed.
   std::atomic<uint32_t> attention_{0};
@@ -119,8 +96,6 @@ class Events {
   SafePointHook hook_ = nullptr;
   void* hookContext_ = nullptr;
   bool shutDown_ = false;
-  bool endHeld_ = false;
-  std::exception_ptr heldEnd_;
 };
 
 extern Events events;
