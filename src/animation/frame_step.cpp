@@ -180,7 +180,9 @@ void FrameStep() {
       SafePointIf(high);
       shade = high ? 3 : shade;
       SafePoint();
-      shade = float(Ext(colorGroup[p]) * 4 + shade);
+      // 4 x the group is a single exactly (or infinite for both), so this is the extended sum
+      // rounded once.
+      shade = SingleSum(colorGroup[p] * 4, shade);
       SafePoint();
       const bool none = shade == 0;
       SafePointIf(none);

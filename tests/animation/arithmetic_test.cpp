@@ -296,6 +296,37 @@ TEST(SingleSum, AgreesWithTheExtendedSumRoundedToASingle) {
   }
 }
 
+// The shade's sum: the colour group times 4 in single arithmetic, then SingleSum, against the
+// extended expression float(Ext(group) * 4 + shade).
+TEST(SingleSum, GroupTimesFourPlusShadeAgreesWithTheExtendedExpression) {
+  const float kMax = std::numeric_limits<float>::max();
+  const float kTiny = std::numeric_limits<float>::denorm_min();
+  const float groups[] = {0,     1,        2,        3,    -0.0f, 1.5f, 0x1.fffffep-3f,
+                          kTiny, kMax / 4, kMax / 2, kMax, -kMax, 1e30f};
+  const float shades[] = {0, 1, 2, 3, -0.0f, 0x1p-24f};
+  for (float g : groups)
+    for (float shade : shades)
+      EXPECT_TRUE(SameBits(SingleSum(g * 4, shade), float(Ext(g) * 4 + shade)))
+          << g << " x 4 + " << shade;
+}
+
+// A counter moved on by 1: whole numbers up to where double stops counting, fractions, and the
+// values that go the long way.
+TEST(CountedUp, AgreesWithTheExtendedSumRoundedToADouble) {
+  const double values[] = {0,          -0.0,          1,
+                           2,          0x1p52 - 1,    0x1p52,
+                           0x1p53 - 1, 0x1p53,        0x1p53 + 2,
+                           0x1p62,     0x1p63 - 1024, 0x1p63,
+                           0x1p64,     1.5,           0x1.0000000000001p0,
+                           0.5,        0x1p-60,       -1,
+                           -0x1p53,    1e300};
+  for (double v : values) {
+    const double expected = double(Ext(v) + 1);
+    const double got = CountedUp(v);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << v;
+  }
+}
+
 ::testing::AssertionResult RemembersLikeTheCall(float angle) {
   Ext sine, cosine;
   sincosl(Ext(angle), &sine, &cosine);
