@@ -110,8 +110,6 @@ float StoredAngle(Ext sum) {
 }  // namespace
 
 void FrameStep() {
-  using platform::SafePoint;
-  using platform::SafePointIf;
   const Mode mode = ModeFor(pointsPerColor);
   const int s = mode.eraseSlot;
   float oldX, oldY, oldZ;  // the position to erase
@@ -121,15 +119,23 @@ void FrameStep() {
   // quotient is the same for every particle of the frame and is worked out once.
   const Ext angleStep = Ext(pi) / 50;
 
+  // The handlers (the statistics tick and the two keys) never read or write the particle store,
+  // its history, pi, the point count or the window; they read and reset the counters, and write
+  // the screen. So a safe point before work on the frame's own values (the index, the positions,
+  // the shade, the plots, the remembered places and sines) is owed and passed with the next one
+  // that comes before a counter, the screen or a store write: every safe point is passed, and at
+  // each of them the shared state is what it would be there.
+  platform::SafePointRun run;
+
   // 1. Count the frame.
-  SafePoint();
+  run.Pass();
   framesDrawn = CountedUp(framesDrawn);
 
   // 2. From 4 x pointsPerColor, worked out once, down to 1; the test comes before every pass.
-  SafePoint();
+  run.Owe();
   float i = float(4 * Ext(pointsPerColor));
   for (;;) {
-    SafePoint();
+    run.Owe();
     if (i < 1) break;
     const int p = RoundedIndex(i);
     if (p < kParticleEntries) {  // counts that would pass the store are refused at start
@@ -137,110 +143,110 @@ void FrameStep() {
       sinCosMemo.Prefetch(angle[p - 1]);
 
       // 3a. Erase position, from the history slot of the mode.
-      SafePoint();
+      run.Owe();
       const Plot* oldPlot;
       const Place old =
           drawnPlaces.Recall(p, history[s][0][p], history[s][1][p], history[s][2][p], &oldPlot);
       oldX = old.x;
-      SafePoint();
+      run.Owe();
       oldY = old.y;
-      SafePoint();
+      run.Owe();
       oldZ = old.z;
 
       // 3b. Erase: the old image again, in the background attribute.
-      SafePoint();
+      run.Owe();
       // A place drawn before lands where it did, so its remembered plot is drawn again.
       if (oldPlot != nullptr)
-        DrawPlotted(*oldPlot, 0.0f);
+        DrawPlotted(*oldPlot, 0.0f, run);
       else
-        DrawPoint(oldX, oldY, oldZ, 0.0f);
+        DrawPoint(oldX, oldY, oldZ, 0.0f, run);
 
       // 3c. New position.
-      SafePoint();
+      run.Owe();
       Plot* newPlot;
       const Place now = drawnPlaces.Compute(p, radius[p], angle[p], height[p], &newPlot);
       newX = now.x;
-      SafePoint();
+      run.Owe();
       newY = now.y;
-      SafePoint();
+      run.Owe();
       newZ = now.z;
 
       // 3d. Shade: the depth shade 0..3, then the colour group's attribute; attribute 0 is
-      // reserved for erasing.
-      SafePoint();
+      // reserved for erasing. Each test's safe point inside its if is owed only when the test
+      // holds; which way the shade goes, nothing predicts, so no branch decides it.
+      run.Owe();
       shade = FlooredQuotient<10, 5, 1>(newY);  // floor((newY + 10) / 5) - 1
-      // Each test's safe point inside its if is passed only when the test holds; which way the
-      // shade goes, nothing predicts, so no branch decides it.
-      SafePoint();
+      run.Owe();
       const bool low = shade <= 0;
-      SafePointIf(low);
+      run.OweIf(low);
       shade = low ? 0 : shade;
-      SafePoint();
+      run.Owe();
       const bool high = shade >= 3;
-      SafePointIf(high);
+      run.OweIf(high);
       shade = high ? 3 : shade;
-      SafePoint();
+      run.Owe();
       // 4 x the group is a single exactly (or infinite for both), so this is the extended sum
       // rounded once.
       shade = SingleSum(colorGroup[p] * 4, shade);
-      SafePoint();
+      run.Owe();
       const bool none = shade == 0;
-      SafePointIf(none);
+      run.OweIf(none);
       shade = none ? 1 : shade;
 
       // 3e. Draw.
-      SafePoint();
-      DrawPoint(newX, newY, newZ, shade, *newPlot);
+      run.Owe();
+      DrawPoint(newX, newY, newZ, shade, *newPlot, run);
 
       // 3f. Shift, in trailing mode: slot 2 takes over slot 1 before slot 1 is overwritten.
       if (mode.trailing) {
-        SafePoint();
+        run.Pass();
         history[2][0][p] = history[1][0][p];
-        SafePoint();
+        run.Pass();
         history[2][1][p] = history[1][1][p];
-        SafePoint();
+        run.Pass();
         history[2][2][p] = history[1][2][p];
       }
 
       // 3g. Remember the polar position just drawn.
-      SafePoint();
+      run.Pass();
       history[1][0][p] = radius[p];
-      SafePoint();
+      run.Pass();
       history[1][1][p] = angle[p];
-      SafePoint();
+      run.Pass();
       history[1][2][p] = height[p];
 
       // 3h. Radius, reflected onto the bound when it passes 20.
-      SafePoint();
+      run.Pass();
       radius[p] = SingleSum(radius[p], radiusStep[p]);
-      SafePoint();
+      run.Owe();
       if (std::fabs(radius[p]) > 20) {
-        SafePoint();
+        run.Pass();
         radius[p] = float(Sign(radius[p]) * 20);
-        SafePoint();
+        run.Pass();
         radiusStep[p] = -radiusStep[p];
       }
 
       // 3i. Angle, on by pi / 50: the quotient in extended precision, only the sum rounded.
-      SafePoint();
+      run.Pass();
       angle[p] = StoredAngle(Ext(angle[p]) + angleStep);
 
       // 3j. Height, reflected onto the bound when it passes 30.
-      SafePoint();
+      run.Pass();
       height[p] = SingleSum(height[p], heightStep[p]);
-      SafePoint();
+      run.Owe();
       if (std::fabs(height[p]) > 30) {
-        SafePoint();
+        run.Pass();
         height[p] = float(Sign(height[p]) * 30);
-        SafePoint();
+        run.Pass();
         heightStep[p] = -heightStep[p];
       }
     }
 
     // 4. The next particle down.
-    SafePoint();
+    run.Owe();
     i = SingleSum(i, -1);
   }
+  run.Settle();
 }
 
 }  // namespace helix16

@@ -156,6 +156,10 @@ void Events::RefreshAttention() {
   if (wanted != 0) attention_.fetch_or(wanted, std::memory_order_relaxed);
 }
 
+void Events::SlowPaths(int n) {
+  for (int k = 0; k < n; ++k) SlowPath();
+}
+
 void Events::SlowPath() {
   if (hook_ != nullptr) hook_(hookContext_);
   if (shutDown_) return;

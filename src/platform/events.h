@@ -58,11 +58,11 @@ class Events {
     if (attention_.load(std::memory_order_relaxed) != 0) [[unlikely]]
       SlowPath();
   }
-  // A safe point passed only when `passed` holds (one inside an if), tested without a branch
-  // of its own: the same load and one branch on both.
-  void SafePointIf(bool passed) {
-    if ((attention_.load(std::memory_order_relaxed) != 0) & passed) [[unlikely]]
-      SlowPath();
+  // n safe points in a row: one load decides for all of them, and on the slow path each one is
+  // passed in turn.
+  void SafePoints(int n) {
+    if (attention_.load(std::memory_order_relaxed) != 0) [[unlikely]]
+      SlowPaths(n);
   }
 
   // Setup by the program, the replay tool and tests (system thread, before running).
@@ -82,6 +82,7 @@ class Events {
 
  private:
   void SlowPath();
+  void SlowPaths(int n);
   void RefreshAttention();
 
   // Bits 0..2: signalled, by EventId. Bit 3: something is pending. Bit 4: hook installed.
@@ -104,8 +105,31 @@ extern Events events;
 inline void SafePoint() {
   events.SafePoint();
 }
-inline void SafePointIf(bool passed) {
-  events.SafePointIf(passed);
-}
+
+// Safe points that stand before work no handler can see or change: work on the code's own values
+// (locals, its own caches) that reads nothing a handler writes. They are owed as they are
+// reached and passed together just before the code next touches state a handler can see or
+// change (or ends). A handler and anything watching the safe points find every shared value as
+// they would have had each safe point been passed in its place, the same number of safe points
+// are passed, and a signal waits only as long as that work lasts. The code that uses a run says
+// why its work is of that kind.
+class SafePointRun {
+ public:
+  void Owe() { ++owed_; }
+  void OweIf(bool reached) { owed_ += reached; }
+  // The owed safe points and this one, before touching shared state.
+  void Pass() {
+    events.SafePoints(owed_ + 1);
+    owed_ = 0;
+  }
+  // The owed ones, where the work ends.
+  void Settle() {
+    if (owed_ != 0) events.SafePoints(owed_);
+    owed_ = 0;
+  }
+
+ private:
+  int owed_ = 0;
+};
 
 }  // namespace helix16::platform

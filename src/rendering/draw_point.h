@@ -68,39 +68,40 @@ namespace drawing {
   plot->known = true;
 }
 
-// The body of DrawPoint, with the plot kept when a place for it is given.
+// The body of DrawPoint, with the plot kept when a place for it is given. The projections, the
+// view test and the dot radius work on the point alone and touch nothing a handler sees, so
+// their safe points are owed to the run and passed at the count; one that ends out of view
+// leaves them owed to the caller.
 template <bool kKeep>
 [[gnu::always_inline]] inline void Draw(const float& x, const float& y, const float& z,
-                                        const float& c, Plot* plot) {
-  using platform::SafePoint;
-
-  SafePoint();
+                                        const float& c, Plot* plot, platform::SafePointRun& run) {
+  run.Owe();
   const float sx = ScreenX(x, y, z);
-  SafePoint();
+  run.Owe();
   const float sy = ScreenY(x, y, z);
 
   // In view: strictly inside the window's bounds, and nearer than depth -18. All five tests are
   // made on every call (no short cut), and their truths combined.
-  SafePoint();
+  run.Owe();
   const bool inView = (sx > -320) & (sx < 319) & (sy > -240) & (sy < 239) & (y > -18);
   if (!inView) {
     if constexpr (kKeep) Keep(plot, sx, sy, 0, {}, false, false);
     return;
   }
 
-  SafePoint();
+  run.Owe();
   float dotRadius = FlooredQuotient<20, 10, 0>(y);  // floor((y + 20) / 10)
-  SafePoint();
+  run.Owe();
   const bool raised = dotRadius < 0;
-  platform::SafePointIf(raised);
+  run.OweIf(raised);  // the one inside the if
   dotRadius = raised ? 0 : dotRadius;
   const platform::CircleSpot spot = platform::surface.SpotOf(sx, sy, dotRadius);
   if constexpr (kKeep) Keep(plot, sx, sy, dotRadius, spot, true, raised);
 
   // Counted before it is drawn: a tick in between already sees this circle.
-  SafePoint();
+  run.Pass();
   circlesDrawn = CountedUp(circlesDrawn);
-  SafePoint();
+  run.Pass();
   platform::surface.DrawCircleAt(spot, sx, sy, dotRadius, RoundedIndex(c));
 }
 
@@ -108,32 +109,51 @@ template <bool kKeep>
 
 // Plots the point as a circle in attribute c when it is in view, and counts it in circlesDrawn.
 inline void DrawPoint(const float& x, const float& y, const float& z, const float& c) {
-  drawing::Draw<false>(x, y, z, c, nullptr);
+  platform::SafePointRun run;
+  drawing::Draw<false>(x, y, z, c, nullptr, run);
+  run.Settle();
 }
 
-// DrawPoint, also filling in the point's plot; known is set once the plot is complete.
+// DrawPoint, leaving the safe points it owes at its end to the run.
 [[gnu::always_inline]] inline void DrawPoint(const float& x, const float& y, const float& z,
-                                             const float& c, Plot& plot) {
+                                             const float& c, platform::SafePointRun& run) {
+  drawing::Draw<false>(x, y, z, c, nullptr, run);
+}
+
+// DrawPoint, also filling in the point's plot; known is set once the plot is complete. With a
+// run, the safe points it leaves owed are the caller's to pass.
+[[gnu::always_inline]] inline void DrawPoint(const float& x, const float& y, const float& z,
+                                             const float& c, Plot& plot,
+                                             platform::SafePointRun& run) {
   plot.known = false;
-  drawing::Draw<true>(x, y, z, c, &plot);
+  drawing::Draw<true>(x, y, z, c, &plot, run);
+}
+inline void DrawPoint(const float& x, const float& y, const float& z, const float& c, Plot& plot) {
+  platform::SafePointRun run;
+  DrawPoint(x, y, z, c, plot, run);
+  run.Settle();
 }
 
 // DrawPoint of the point whose complete plot this is: the same safe points, the same count and
 // the same circle, without working the plot out again.
-[[gnu::always_inline]] inline void DrawPlotted(const Plot& plot, const float& c) {
-  using platform::SafePoint;
-
-  SafePoint();
-  SafePoint();
-  SafePoint();
+[[gnu::always_inline]] inline void DrawPlotted(const Plot& plot, const float& c,
+                                               platform::SafePointRun& run) {
+  run.Owe();
+  run.Owe();
+  run.Owe();
   if (!plot.inView) return;
-  SafePoint();
-  SafePoint();
-  platform::SafePointIf(plot.raised);
-  SafePoint();
+  run.Owe();
+  run.Owe();
+  run.OweIf(plot.raised);
+  run.Pass();
   circlesDrawn = CountedUp(circlesDrawn);
-  SafePoint();
+  run.Pass();
   platform::surface.DrawCircleAt(plot.spot, plot.sx, plot.sy, plot.radius, RoundedIndex(c));
+}
+inline void DrawPlotted(const Plot& plot, const float& c) {
+  platform::SafePointRun run;
+  DrawPlotted(plot, c, run);
+  run.Settle();
 }
 
 }  // namespace helix16
