@@ -56,7 +56,7 @@ class DrawnPlaces {
         return entry.place;
       }
     *plot = nullptr;
-    return ToSpace(r, a, h);
+    return Afresh(r, a, h);
   }
 
   // The place of a polar position to draw, remembered in place of the older of the two; its plot
@@ -65,7 +65,9 @@ class DrawnPlaces {
     const Place place = ToSpace(r, a, h);
     Entry& entry = entries_[p][older_[p]];
     entry.key = KeyOf(r, a, h);
-    entry.place = place;
+    entry.place.x = place.x;  // field by field: see Keep in the drawing
+    entry.place.y = place.y;
+    entry.place.z = place.z;
     entry.plot.known = false;
     older_[p] ^= 1;
     *plot = &entry.plot;
@@ -87,6 +89,8 @@ class DrawnPlaces {
     return bits;
   }
   static Key KeyOf(float r, float a, float h) { return {Bits(r), Bits(a), Bits(h)}; }
+  // Not met once the first frames are past: kept out of the way of the code that is.
+  [[gnu::noinline]] static Place Afresh(float r, float a, float h) { return ToSpace(r, a, h); }
 
   Entry entries_[kParticleEntries][2] = {};
   uint8_t older_[kParticleEntries] = {};
