@@ -173,8 +173,9 @@ class Surface {
   // and a small radius (the program's window, a radius up to 4, the circle wholly on the
   // screen); otherwise the spot is none. It depends on the arguments and the window only.
   CircleSpot SpotOf(float x, float y, float radius) const;
-  // DrawCircle(x, y, radius, attribute), given the spot that SpotOf(x, y, radius) gave, then or
-  // under an earlier window: while the window is the program's the spot stands.
+  // DrawCircle(x, y, radius, attribute), given the spot that SpotOf(x, y, radius) gave, now or
+  // under an earlier window. A spot is only ever one of the program's window, so it stands
+  // while that is the window; under any other the circle is worked out afresh.
   void DrawCircleAt(CircleSpot spot, float x, float y, float radius, int attribute);
 
   // Window mapping, exposed for tests: pixel column and row of a window point.

@@ -268,6 +268,47 @@ TEST_F(SurfaceTest, RadiusIsScaledAndRoundedTiesToEven) {
   }
 }
 
+// A circle drawn from a spot worked out earlier sets exactly the pixels that DrawCircle sets with
+// the same arguments under the window of the moment: the same window, another window, no window,
+// and the program's window set again. Centres on and next to the edges, radii 0 to 5, bad radii
+// and attributes (fatal either way).
+TEST_F(SurfaceTest, ASpotDrawnLaterDrawsWhatTheCircleWouldThen) {
+  struct Circle {
+    float x, y, radius;
+  } circles[] = {{0, 0, 2},          {kLeft + 1, 0, 1}, {kLeft, kTop, 0}, {kRight - 4, -3, 4},
+                 {kRight - 3, 5, 4}, {17.5f, -8.5f, 3}, {0, kBottom, 2},  {-40, 40, 4.5f},
+                 {-40, 40, 5},       {100, -100, 0.49f}};
+  const std::function<void()> windows[] = {
+      [] { SetProgramWindow(); },
+      [] { surface.SetWindow(0, 0, 319.5f, 239.5f); },
+      [] { surface.SelectGraphicsMode(); },
+      [] {
+        surface.SetWindow(0, 0, 1, 1);
+        SetProgramWindow();
+      },
+  };
+  for (const Circle& c : circles)
+    for (const auto& then : windows) {
+      SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << " radius " << c.radius);
+      surface.SelectGraphicsMode();
+      SetProgramWindow();
+      const CircleSpot spot = surface.SpotOf(c.x, c.y, c.radius);
+      then();
+      surface.Clear();
+      surface.DrawCircle(c.x, c.y, c.radius, 9);
+      const Pixels expected = Snapshot();
+      surface.Clear();
+      surface.DrawCircleAt(spot, c.x, c.y, c.radius, 9);
+      EXPECT_TRUE(Snapshot() == expected);
+    }
+  SetProgramWindow();
+  const CircleSpot spot = surface.SpotOf(0, 0, 2);
+  ASSERT_GE(spot.centre, 0);
+  ExpectFatal([&] { surface.DrawCircleAt(spot, 0, 0, 2, 16); }, "Illegal function call");
+  ExpectFatal([&] { surface.DrawCircleAt(spot, 0, 0, 2, -1); }, "Illegal function call");
+  EXPECT_LT(surface.SpotOf(0, 0, -1).centre, 0);
+}
+
 TEST_F(SurfaceTest, EraseInAttributeZeroRemovesTheCircle) {
   SetProgramWindow();
   surface.DrawCircle(-100, 50, 3, 11);
