@@ -35,9 +35,11 @@ struct Place {
 };
 
 // The position of a polar one: x = r cos a, y = r sin a, z = h, each rounded once to a single.
-[[gnu::always_inline]] inline Place ToSpace(float r, float a, float h) {
-  const SinCosPair& trig = SinCos(a);
+[[gnu::always_inline]] inline Place ToSpace(float r, const SinCosPair& trig, float h) {
   return {SingleProduct(r, trig.cosine), SingleProduct(r, trig.sine), h};
+}
+[[gnu::always_inline]] inline Place ToSpace(float r, float a, float h) {
+  return ToSpace(r, SinCos(a), h);
 }
 
 // The places of each particle's last two drawn images, with the polar values they came from.
@@ -61,8 +63,9 @@ class DrawnPlaces {
 
   // The place of a polar position to draw, remembered in place of the older of the two; its plot
   // is to be filled in by the drawing.
-  [[gnu::always_inline]] Place Compute(int p, float r, float a, float h, Plot** plot) {
-    const Place place = ToSpace(r, a, h);
+  [[gnu::always_inline]] Place Compute(int p, float r, float a, const SinCosPair& trig, float h,
+                                       Plot** plot) {
+    const Place place = ToSpace(r, trig, h);
     Entry& entry = entries_[p][older_[p]];
     entry.key = KeyOf(r, a, h);
     entry.place.x = place.x;  // field by field: see Keep in the drawing
@@ -130,6 +133,8 @@ void FrameStep() {
   // that comes before a counter, the screen or a store write: every safe point is passed, and at
   // each of them the shared state is what it would be there.
   platform::SafePointRun run;
+  SinCosPair ahead;  // the sine and cosine of angle[aheadIndex]
+  int aheadIndex = -1;
 
   // 1. Count the frame.
   run.Pass();
@@ -168,7 +173,9 @@ void FrameStep() {
       // 3c. New position.
       run.Owe();
       Plot* newPlot;
-      const Place now = drawnPlaces.Compute(p, radius[p], angle[p], height[p], &newPlot);
+      const float a = angle[p];
+      const Place now = drawnPlaces.Compute(p, radius[p], a, aheadIndex == p ? ahead : SinCos(a),
+                                            height[p], &newPlot);
       newX = now.x;
       run.Owe();
       newY = now.y;
@@ -243,6 +250,16 @@ void FrameStep() {
         height[p] = float(Sign(height[p]) * 30);
         run.Pass();
         heightStep[p] = -heightStep[p];
+      }
+    }
+
+    // The next particle's sine and cosine, looked up now, while this particle's last writes go
+    // out; its angle is final here, even when the next index is this one again.
+    {
+      const float next = SingleSum(i, -1);
+      if (next >= 1) {
+        aheadIndex = RoundedIndex(next);
+        if (aheadIndex < kParticleEntries) ahead = SinCos(angle[aheadIndex]);
       }
     }
 

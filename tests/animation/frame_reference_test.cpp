@@ -220,6 +220,25 @@ TEST_F(FrameReferenceTest, AgreesAcrossTheAngleReduction) {
   for (int p = 1; p <= 8; ++p) EXPECT_LT(angle[p], 65530) << p;  // every one taken back
 }
 
+// With 0.625 points a colour the frame counts 2.5 and 1.5, both of which round to 2: particle 2
+// is drawn and moved twice a frame, the second time from where the first left it. The layout
+// places nobody, so particles 1 and 2 are placed by hand.
+TEST_F(FrameReferenceTest, AnIndexVisitedTwiceAFrameMovesOnTwice) {
+  Start(0.625f);
+  const struct {
+    float radius, angle, height, group;
+  } placed[] = {{3.5f, 0.25f, 1.5f, 2}, {7.25f, 1, -4, 1}};
+  for (int p = 1; p <= 2; ++p) {
+    radius[p] = ref_.radius[p] = placed[p - 1].radius;
+    angle[p] = ref_.angle[p] = placed[p - 1].angle;
+    height[p] = ref_.height[p] = placed[p - 1].height;
+    radiusStep[p] = ref_.radiusStep[p] = 0.1f;
+    heightStep[p] = ref_.heightStep[p] = 0.05f;
+    colorGroup[p] = ref_.colorGroup[p] = placed[p - 1].group;
+  }
+  RunAndCompare(300);
+}
+
 TEST_F(FrameReferenceTest, AgreesFromCraftedStarts) {
   // Particles placed where a shortcut could part from the rules in the first frames:
   //  - r cos a or r sin a halfway between two singles to within double's reach;
