@@ -61,11 +61,10 @@ class DrawnPlaces {
     return Afresh(r, a, h);
   }
 
-  // The place of a polar position to draw, remembered in place of the older of the two; its plot
-  // is to be filled in by the drawing.
-  [[gnu::always_inline]] Place Compute(int p, float r, float a, const SinCosPair& trig, float h,
+  // Remembers the place worked out for a polar position to draw, in place of the older of the
+  // two; its plot is to be filled in by the drawing.
+  [[gnu::always_inline]] Place Compute(int p, float r, float a, float h, const Place& place,
                                        Plot** plot) {
-    const Place place = ToSpace(r, trig, h);
     Entry& entry = entries_[p][older_[p]];
     entry.key = KeyOf(r, a, h);
     entry.place.x = place.x;  // field by field: see Keep in the drawing
@@ -133,7 +132,7 @@ void FrameStep() {
   // that comes before a counter, the screen or a store write: every safe point is passed, and at
   // each of them the shared state is what it would be there.
   platform::SafePointRun run;
-  SinCosPair ahead;  // the sine and cosine of angle[aheadIndex]
+  Place ahead;  // the place of particle aheadIndex
   int aheadIndex = -1;
 
   // 1. Count the frame.
@@ -174,8 +173,9 @@ void FrameStep() {
       run.Owe();
       Plot* newPlot;
       const float a = angle[p];
-      const Place now = drawnPlaces.Compute(p, radius[p], a, aheadIndex == p ? ahead : SinCos(a),
-                                            height[p], &newPlot);
+      const float r = radius[p], h = height[p];
+      const Place now =
+          drawnPlaces.Compute(p, r, a, h, aheadIndex == p ? ahead : ToSpace(r, a, h), &newPlot);
       newX = now.x;
       run.Owe();
       newY = now.y;
@@ -253,13 +253,15 @@ void FrameStep() {
       }
     }
 
-    // The next particle's sine and cosine, looked up now, while this particle's last writes go
-    // out; its angle is final here, even when the next index is this one again.
+    // The next particle's position, worked out now, while this particle's last writes go out:
+    // the sine lookup and the products leave the way to its circle. Its radius, angle and height
+    // are final here, also when the next index is this one again (the handlers touch none).
     {
       const float next = SingleSum(i, -1);
       if (next >= 1) {
         aheadIndex = RoundedIndex(next);
-        if (aheadIndex < kParticleEntries) ahead = SinCos(angle[aheadIndex]);
+        if (aheadIndex < kParticleEntries)
+          ahead = ToSpace(radius[aheadIndex], angle[aheadIndex], height[aheadIndex]);
       }
     }
 
