@@ -35,11 +35,9 @@ struct Place {
 };
 
 // The position of a polar one: x = r cos a, y = r sin a, z = h, each rounded once to a single.
-[[gnu::always_inline]] inline Place ToSpace(float r, const SinCosPair& trig, float h) {
-  return {SingleProduct(r, trig.cosine), SingleProduct(r, trig.sine), h};
-}
 [[gnu::always_inline]] inline Place ToSpace(float r, float a, float h) {
-  return ToSpace(r, SinCos(a), h);
+  const SinCosPair& trig = SinCos(a);
+  return {SingleProduct(r, trig.cosine), SingleProduct(r, trig.sine), h};
 }
 
 // The places of each particle's last two drawn images, with the polar values they came from.
@@ -256,18 +254,16 @@ void FrameStep() {
     // The next particle's position, worked out now, while this particle's last writes go out:
     // the sine lookup and the products leave the way to its circle. Its radius, angle and height
     // are final here, also when the next index is this one again (the handlers touch none).
-    {
-      const float next = SingleSum(i, -1);
-      if (next >= 1) {
-        aheadIndex = RoundedIndex(next);
-        if (aheadIndex < kParticleEntries)
-          ahead = ToSpace(radius[aheadIndex], angle[aheadIndex], height[aheadIndex]);
-      }
+    const float next = SingleSum(i, -1);
+    if (next >= 1) {
+      aheadIndex = RoundedIndex(next);
+      if (aheadIndex < kParticleEntries)
+        ahead = ToSpace(radius[aheadIndex], angle[aheadIndex], height[aheadIndex]);
     }
 
     // 4. The next particle down.
     run.Owe();
-    i = SingleSum(i, -1);
+    i = next;
   }
   run.Settle();
 }

@@ -119,12 +119,6 @@ void Surface::DrawCircleGeneral(float x, float y, float radius, int attribute) {
   if (!(radius >= 0)) Fatal(kIllegalFunctionCall);  // negative, or not a number
   const auto a = static_cast<uint8_t>(attribute);
 
-  const CircleSpot spot = SpotOf(x, y, radius);
-  if (spot.centre >= 0) {
-    DrawSpot(spot, a);
-    return;
-  }
-
   const int r = ScaledRadius(radius, windowSet_, x1_, x2_);
   if (r < 0) Fatal(kOverflow);
   const int cx = MapX(x);

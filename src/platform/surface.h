@@ -188,6 +188,8 @@ class Surface {
         static_cast<unsigned>(y) < static_cast<unsigned>(kHeight))
       pixels_[y * kWidth + x].store(attribute, std::memory_order_relaxed);
   }
+  // Any circle, by the extended mapping and the midpoint walk, clipped at the edges; checks
+  // its arguments.
   void DrawCircleGeneral(float x, float y, float radius, int attribute);
   void DrawSpot(CircleSpot spot, uint8_t attribute);
   void PrintItem(std::string_view text, bool fit, bool lineEnd);

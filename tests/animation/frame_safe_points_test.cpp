@@ -41,30 +41,29 @@ uint64_t Mix(uint64_t h, const float* values, int n) {
   return h;
 }
 
+// The bits of every array of a particle store.
+uint64_t StoreHash(const float* radius, const float* angle, const float* height,
+                   const float* radiusStep, const float* heightStep, const float* colorGroup,
+                   const float* history) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (const float* a : {radius, angle, height, radiusStep, heightStep, colorGroup})
+    h = Mix(h, a, 401);
+  return Mix(h, history, 3 * 3 * 401);
+}
+
+uint64_t ProgramStoreHash() {
+  return StoreHash(radius, angle, height, radiusStep, heightStep, colorGroup, &history[0][0][0]);
+}
+
 struct Store {
   float radius[401] = {}, angle[401] = {}, height[401] = {};
   float radiusStep[401] = {}, heightStep[401] = {}, colorGroup[401] = {};
   float history[3][3][401] = {};
 
   uint64_t Hash() const {
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (const float* a : {radius, angle, height, radiusStep, heightStep, colorGroup})
-      h = Mix(h, a, 401);
-    return Mix(h, &history[0][0][0], 3 * 3 * 401);
+    return StoreHash(radius, angle, height, radiusStep, heightStep, colorGroup, &history[0][0][0]);
   }
 };
-
-uint64_t ProgramStoreHash() {
-  Store copy;
-  std::memcpy(copy.radius, radius, sizeof copy.radius);
-  std::memcpy(copy.angle, angle, sizeof copy.angle);
-  std::memcpy(copy.height, height, sizeof copy.height);
-  std::memcpy(copy.radiusStep, radiusStep, sizeof copy.radiusStep);
-  std::memcpy(copy.heightStep, heightStep, sizeof copy.heightStep);
-  std::memcpy(copy.colorGroup, colorGroup, sizeof copy.colorGroup);
-  std::memcpy(copy.history, history, sizeof copy.history);
-  return copy.Hash();
-}
 
 platform::Surface referenceScreen;
 
