@@ -114,39 +114,45 @@ inline Ext Sign(float value) {
   return value > 0 ? 1 : value < 0 ? -1 : 0;
 }
 
-// An extended value held exactly as the sum of two doubles: hi is the value rounded to double,
-// lo the rest, which has at most 11 significant bits and so is exact in double too, for values
-// well inside double's range, as sines and cosines are.
-struct SplitExt {
-  double hi = 0, lo = 0;
+// How far the library's double sine and cosine may lie from sincosl's extended ones, relative
+// to them: the products below take this much on trust. The library's manual aims its functions
+// at a few last places of the true value and lists its known largest errors (none above 9 last
+// places); measured here, every single from 0 to 2^16 (all angles the frame step holds) gives
+// double values within 1.02 x 2^-53 of sincosl's (`helix16-bench --sines` checks them all
+// against this bound). The bound taken is 64 times 2^-53, well above 9 last places of double
+// and of extended together.
+constexpr double kSineError = 0x1p-47;
 
-  static SplitExt Of(Ext value) {
-    const double hi = double(value);
-    return {hi, double(value - hi)};
-  }
-  // The extended value itself; a zero keeps its sign.
-  Ext Value() const { return lo == 0 ? Ext(hi) : Ext(hi) + lo; }
-};
-
-// float(Ext(r) * t): a single times an extended value, rounded once to extended and then to a
-// single. In double, r x hi + r x lo has three roundings, each within 2^-53 of its result, so
-// it lies within 3.01 x 2^-53 of the exact product, relative to it, and the extended product
-// within 2^-64: inside SingleNear's reach of |product|. A zero product goes the long way, for
-// its sign.
-inline float SingleProduct(float r, const SplitExt& t) {
-  const double approx = double(r) * t.hi + double(r) * t.lo;
-  float single;
-  if (approx != 0 && SingleNear(approx, std::fabs(approx), &single)) [[likely]]
+// float(Ext(r) * t), where t is the sine (kSine) or the cosine of the angle as sincosl gives it
+// and `near` is the library's double value of it, within kSineError of t. The double product
+// r x near lies within 2^-53 + (1 + 2^-53) x kSineError of the exact r x t, relative, and the
+// extended product within 2^-64 of that: below 2^-46 in all. The margin taken, 2^-45, covers
+// that and the roundings of approx -+ margin; when every value that near rounds to one single,
+// that is the product's single. Otherwise (about once in 2^20 products spread over a single's
+// last place) or for a zero, infinite or NaN product, sincosl is called and the product worked
+// out in extended precision (ExtendedProduct).
+[[gnu::noinline]] inline float ExtendedProduct(float r, float angle, bool sine) {
+  Ext s, c;
+  sincosl(Ext(angle), &s, &c);
+  return float(Ext(r) * (sine ? s : c));
+}
+template <bool kSine>
+inline float SingleProduct(float r, double near, float angle) {
+  const double approx = double(r) * near;
+  const double margin = std::fabs(approx) * 0x1p-45;
+  const float single = float(approx);
+  if (approx != 0 && float(approx - margin) == float(approx + margin)) [[likely]]
     return single;
-  return float(Ext(r) * t.Value());
+  return ExtendedProduct(r, angle, kSine);
 }
 
-// The sine and cosine of one angle, as sincosl gives them.
+// The sine and cosine of one angle in double, as the library's sincos gives them: each within
+// kSineError of sincosl's.
 struct SinCosPair {
-  SplitExt sine, cosine;
+  double sine, cosine;
 };
 
-// Sines and cosines remembered by the angle's bits: the same bits give the same sincosl result,
+// Sines and cosines remembered by the angle's bits: the same bits give the same sincos result,
 // so a remembered pair is the very pair the call would return, and nothing about the results
 // depends on what is remembered. The four colour groups share their angles, and as every angle
 // moves on by the same pi / 50, the angle a particle reaches now is reached again by others some
@@ -179,37 +185,37 @@ class SinCosMemo {
     __builtin_prefetch(pairs_[set]);
   }
 
-  // Calls of sincosl so far.
+  // Calls of sincos so far.
   uint64_t Misses() const { return misses_; }
 
  private:
   // Works the pair out and remembers it in the first way, the newer pair moving to the second.
   [[gnu::noinline]] const SinCosPair& Miss(float angle, uint64_t tag, uint32_t set) {
     ++misses_;
-    Ext sine, cosine;
-    sincosl(Ext(angle), &sine, &cosine);
+    double sine, cosine;
+    sincos(double(angle), &sine, &cosine);
     uint64_t* tags = tags_[set];
     SinCosPair* pairs = pairs_[set];
     tags[1] = tags[0];
     pairs[1] = pairs[0];
     tags[0] = tag;
-    pairs[0] = {SplitExt::Of(sine), SplitExt::Of(cosine)};
+    pairs[0] = {sine, cosine};
     return pairs[0];
   }
 
-  static constexpr int kSetBits = 13;  // 8192 sets of two: 16384 pairs, 640 KiB
+  static constexpr int kSetBits = 13;  // 8192 sets of two: 16384 pairs, 384 KiB
   static constexpr int kWays = 2;
   static uint32_t SetOf(uint32_t bits) { return (bits * 0x9E3779B1u) >> (32 - kSetBits); }
 
   uint64_t tags_[1 << kSetBits][kWays] = {};
-  alignas(64) SinCosPair pairs_[1 << kSetBits][kWays] = {};  // a set's pairs: one cache line
+  alignas(64) SinCosPair pairs_[1 << kSetBits][kWays] = {};  // a set's pairs: half a cache line
   uint64_t misses_ = 0;
 };
 
 inline SinCosMemo sinCosMemo;
 
-// Sine and cosine of an angle, in extended precision. Every sine and cosine of the system goes
-// through here.
+// Sine and cosine of an angle, in double (see SingleProduct for their extended values). Every
+// sine and cosine of the system goes through here.
 inline const SinCosPair& SinCos(float angle) {
   return sinCosMemo.Get(angle);
 }

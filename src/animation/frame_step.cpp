@@ -37,7 +37,7 @@ struct Place {
 // The position of a polar one: x = r cos a, y = r sin a, z = h, each rounded once to a single.
 [[gnu::always_inline]] inline Place ToSpace(float r, float a, float h) {
   const SinCosPair& trig = SinCos(a);
-  return {SingleProduct(r, trig.cosine), SingleProduct(r, trig.sine), h};
+  return {SingleProduct<false>(r, trig.cosine, a), SingleProduct<true>(r, trig.sine, a), h};
 }
 
 // The places of each particle's last two drawn images, with the polar values they came from.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace helix16 {
@@ -31,6 +32,10 @@ float FromBits(uint32_t bits) {
 
 bool SameBits(float a, float b) {
   return Bits(a) == Bits(b);
+}
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 bool SameBits(Ext a, Ext b) {
@@ -174,26 +179,45 @@ TEST(FlooredQuotient, ATinyNegativeDepthIsShadedAsExtendedArithmeticHasIt) {
   EXPECT_EQ((FlooredQuotient<10, 5, 1>(-0x1p-19f)), 0);  // here the sum is exact
 }
 
-// Sines and cosines of singles, the kind of value SplitExt and the memory hold.
-TEST(SplitExt, HoldsTheExtendedValueExactly) {
-  std::vector<float> angles = AnySingles(20000, 17);
-  for (float a : {0.0f, -0.0f, 1.0f, 1.5707964f, 3.1415927f, 65536.0f, kInf}) angles.push_back(a);
+// The double sine and cosine that the products take on trust lie within kSineError of the
+// extended ones: angles over the whole range the frame step holds, the angles the groups share
+// frame after frame, and the singles nearest the zeros of the sine and the cosine, where the
+// reduction of the angle is hardest.
+TEST(SinCosPair, LiesWithinTheBoundOfTheExtendedValues) {
+  std::vector<float> angles;
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> frameAngles(0, 65536);
+  for (int k = 0; k < 100000; ++k) angles.push_back(frameAngles(random));
+  for (float a = 0.17452778f; a < 4000; a = float(Ext(a) + Ext(3.1414999961853027) / 50))
+    angles.push_back(a);
+  for (int k = 1; k < 41722; k += 3)  // k pi / 2 up to 2^16
+    for (float a : Around(float(k * 1.5707963267948966192L), 2)) angles.push_back(a);
+  for (float a : {0.0f, -0.0f, 1e-30f, 0x1p-126f, 65536.0f}) angles.push_back(a);
   for (float a : angles) {
     Ext sine, cosine;
     sincosl(Ext(a), &sine, &cosine);
-    for (Ext v : {sine, cosine}) {
-      const Ext back = SplitExt::Of(v).Value();
-      ASSERT_TRUE(SameBits(back, v) || (std::isnan(back) && std::isnan(v))) << a;
+    const SinCosPair& pair = SinCos(a);
+    for (const auto& [exact, near] : {std::pair{sine, pair.sine}, std::pair{cosine, pair.cosine}}) {
+      if (exact == 0) {
+        ASSERT_EQ(near, 0) << a;
+        continue;
+      }
+      ASSERT_LE(std::fabs((near - exact) / exact), kSineError) << "angle " << a;
     }
   }
-  EXPECT_TRUE(std::signbit(SplitExt::Of(-0.0L).Value()));
 }
 
-// float(Ext(r) * t) for the sine or cosine t of an angle.
-float ExtendedProduct(float r, float angle, bool sine) {
+// float(Ext(r) * t) for the sine or cosine t of an angle, as sincosl gives it.
+float ExactProduct(float r, float angle, bool sine) {
   Ext s, c;
   sincosl(Ext(angle), &s, &c);
   return float(Ext(r) * (sine ? s : c));
+}
+
+float ProductOf(float r, float angle, bool sine) {
+  const SinCosPair& pair = SinCos(angle);
+  return sine ? SingleProduct<true>(r, pair.sine, angle)
+              : SingleProduct<false>(r, pair.cosine, angle);
 }
 
 TEST(SingleProduct, DecidesProductsOnARoundingBoundaryInExtendedPrecision) {
@@ -216,20 +240,16 @@ TEST(SingleProduct, DecidesProductsOnARoundingBoundaryInExtendedPrecision) {
   for (const Case& c : cases) {
     const float angle = FromBits(c.angle), r = FromBits(c.radius);
     SCOPED_TRACE(::testing::Message() << "r " << r << ", angle " << angle);
-    Ext s, co;
-    sincosl(Ext(angle), &s, &co);
-    const SplitExt t = SplitExt::Of(c.sine ? s : co);
-    const double approx = double(r) * t.hi + double(r) * t.lo;
-    float unused;
-    EXPECT_FALSE(SingleNear(approx, std::fabs(approx), &unused)) << "not near the boundary";
-    const float expected = ExtendedProduct(r, angle, c.sine);
-    EXPECT_TRUE(SameBits(SingleProduct(r, t), expected));
+    const SinCosPair& pair = SinCos(angle);
+    const float expected = ExactProduct(r, angle, c.sine);
+    EXPECT_TRUE(SameBits(ProductOf(r, angle, c.sine), expected));
     if (c.doubleGoesWrong) {
-      EXPECT_NE(float(approx), expected) << "double would be right";
+      EXPECT_NE(float(double(r) * (c.sine ? pair.sine : pair.cosine)), expected)
+          << "double would be right";
     }
     // Negated radii and the other scales of the same significand sit on boundaries too.
     for (float scaled : {-r, r * 0.25f, r * 2, -r * 0.5f})
-      EXPECT_TRUE(SameBits(SingleProduct(scaled, t), ExtendedProduct(scaled, angle, c.sine)));
+      EXPECT_TRUE(SameBits(ProductOf(scaled, angle, c.sine), ExactProduct(scaled, angle, c.sine)));
   }
 }
 
@@ -240,19 +260,18 @@ TEST(SingleProduct, AgreesWithTheExtendedProductEverywhere) {
   for (int k = 0; k < 200000; ++k) {
     const float r = k % 10 == 0 ? any[k / 10 % any.size()] : radii(random);
     const float a = k % 7 == 0 ? any[k / 7 % any.size()] : angles(random);
-    Ext s, c;
-    sincosl(Ext(a), &s, &c);
     for (bool sine : {false, true}) {
-      const float got = SingleProduct(r, SplitExt::Of(sine ? s : c));
-      const float expected = float(Ext(r) * (sine ? s : c));
+      const float got = ProductOf(r, a, sine);
+      const float expected = ExactProduct(r, a, sine);
       ASSERT_TRUE(SameBits(got, expected) || (std::isnan(got) && std::isnan(expected)))
           << r << " x " << (sine ? "sin " : "cos ") << a;
     }
   }
-  // Zeros keep their signs: r = -0, and the sine of -0.
-  EXPECT_TRUE(std::signbit(SingleProduct(-0.0f, SplitExt::Of(1.0L))));
-  EXPECT_TRUE(std::signbit(SingleProduct(2.0f, SplitExt::Of(-0.0L))));
-  EXPECT_FALSE(std::signbit(SingleProduct(-2.0f, SplitExt::Of(-0.0L))));
+  // Zeros keep their signs: r = -0, and the sine of -0; an angle with no sine gives NaN.
+  EXPECT_TRUE(std::signbit(ProductOf(-0.0f, 0.0f, false)));
+  EXPECT_TRUE(std::signbit(ProductOf(2.0f, -0.0f, true)));
+  EXPECT_FALSE(std::signbit(ProductOf(-2.0f, -0.0f, true)));
+  EXPECT_TRUE(std::isnan(ProductOf(2.0f, kInf, true)));
 }
 
 TEST(SingleSum, AgreesWithTheExtendedSumRoundedToASingle) {
@@ -328,12 +347,11 @@ TEST(CountedUp, AgreesWithTheExtendedSumRoundedToADouble) {
 }
 
 ::testing::AssertionResult RemembersLikeTheCall(float angle) {
-  Ext sine, cosine;
-  sincosl(Ext(angle), &sine, &cosine);
+  double sine, cosine;
+  sincos(double(angle), &sine, &cosine);
   const SinCosPair& pair = SinCos(angle);
-  const Ext s = pair.sine.Value(), c = pair.cosine.Value();
-  if ((SameBits(s, sine) || (std::isnan(s) && std::isnan(sine))) &&
-      (SameBits(c, cosine) || (std::isnan(c) && std::isnan(cosine))))
+  if ((SameBits(pair.sine, sine) || (std::isnan(pair.sine) && std::isnan(sine))) &&
+      (SameBits(pair.cosine, cosine) || (std::isnan(pair.cosine) && std::isnan(cosine))))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "angle " << angle << " (bits " << std::hex << Bits(angle) << ")";
@@ -355,8 +373,8 @@ TEST(SinCosMemo, EveryAnswerIsTheCallsWhateverWasRememberedBefore) {
     angles.push_back(a);
   for (float a : angles) ASSERT_TRUE(RemembersLikeTheCall(a));
   for (auto a = angles.rbegin(); a != angles.rend(); ++a) ASSERT_TRUE(RemembersLikeTheCall(*a));
-  EXPECT_TRUE(std::signbit(SinCos(-0.0f).sine.Value()));
-  EXPECT_FALSE(std::signbit(SinCos(0.0f).sine.Value()));
+  EXPECT_TRUE(std::signbit(SinCos(-0.0f).sine));
+  EXPECT_FALSE(std::signbit(SinCos(0.0f).sine));
 }
 
 TEST(SinCosMemo, AnAngleAskedForAgainIsNotWorkedOutAgain) {
