@@ -15,16 +15,23 @@
 namespace helix16 {
 
 // Both projections are worked out in double first, and in extended precision only when the
-// single is not clear from that. The three roundings of double (the difference, the quotient,
-// the product), each within 2^-53 of its result, put the double result within 3.0001 x 2^-53
-// of the exact value, relative to it, and the extended result lies within 3.0001 x 2^-64 of it:
-// the two are within 5 x 2^-53 x |result| of each other. ScreenY's sum with 10 adds a rounding
-// of each, within 2^-53 of |sum| in double, so there the reach is |product| + |sum|.
+// single is not clear from that. In double the quotient is a product with the reciprocal of the
+// distance, which the two projections of a point share (one division for both). Its four
+// roundings (the difference, the reciprocal, the two products), each within 2^-53 of its
+// result, put the double result within 4.0001 x 2^-53 of the exact value, relative to it, and
+// the extended result lies within 3.0001 x 2^-64 of it: the two are within 5 x 2^-53 x |result|
+// of each other. ScreenY's sum with 10 adds a rounding of each, within 2^-53 of |sum| in double,
+// so there the reach is |product| + |sum|. No double here is subnormal: the distance is below
+// 2^129, and the singles above 2^-150.
 float ScreenXExtended(float x, float y);
 float ScreenYExtended(float y, float z);
 
+inline double Nearness(const float& y) {
+  return 1 / (50 - double(y));
+}
+
 inline float ScreenX(const float& x, const float& y, const float& /*z*/) {
-  const double approx = double(x) / (50 - double(y)) * 600;
+  const double approx = double(x) * Nearness(y) * 600;
   float single;
   if (SingleNear(approx, std::fabs(approx), &single)) [[likely]]
     return single;
@@ -32,7 +39,7 @@ inline float ScreenX(const float& x, const float& y, const float& /*z*/) {
 }
 
 inline float ScreenY(const float& /*x*/, const float& y, const float& z) {
-  const double product = double(z) / (50 - double(y)) * 400;
+  const double product = double(z) * Nearness(y) * 400;
   const double approx = product + 10;
   float single;
   if (SingleNear(approx, std::fabs(product) + std::fabs(approx), &single)) [[likely]]
