@@ -6,8 +6,11 @@
 // nothing in the program changes.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -74,6 +77,93 @@ inline float FlooredQuotient(float v) {
     return float(floor - kLess);  // below 2^22: exact
   }
   return float(Floor((Ext(v) + kAdd) / kDivisor) - kLess);
+}
+
+// float(floor((v + kAdd) / kDivisor) - kLess) held to kLow..kHigh, as the shade has it: `low`
+// whether the first test (value <= kLow) held and so set the value to kLow, `high` whether the
+// second (value >= kHigh, after the first) held and set it to kHigh.
+struct HeldValue {
+  float value;
+  bool low, high;
+};
+
+// The held value from the expression itself, the two tests made on it in turn.
+template <int kAdd, int kDivisor, int kLess, int kLow, int kHigh>
+[[gnu::noinline]] HeldValue HeldFromExpression(float v) {
+  HeldValue held{FlooredQuotient<kAdd, kDivisor, kLess>(v), false, false};
+  held.low = held.value <= kLow;
+  if (held.low) held.value = kLow;
+  held.high = held.value >= kHigh;
+  if (held.high) held.value = kHigh;
+  return held;
+}
+
+// Where float(floor((v + kAdd) / kDivisor) - kLess) steps up. The expression never falls as v
+// grows (each rounding, the floor and the subtraction keep order), so for a single v that is not
+// NaN it reaches k exactly when v >= Least(k), the least single at which it does. The compiler
+// finds Least(k) by halving the range of singles in order, working the expression out in
+// extended precision as the program does; the tests check every step found against the
+// program's own arithmetic, the singles on both sides of it.
+template <int kAdd, int kDivisor, int kLess>
+struct QuotientSteps {
+  // The expression for |v| <= 2^20, the range searched (the floor by truncation there).
+  static constexpr Ext Value(float v) {
+    const Ext quotient = (Ext(v) + kAdd) / kDivisor;
+    Ext floor = Ext(static_cast<long long>(quotient));
+    if (floor > quotient) floor -= 1;
+    return floor - kLess;
+  }
+  // Singles in order as unsigned keys, and back.
+  static constexpr uint32_t Key(float v) {
+    const uint32_t bits = std::bit_cast<uint32_t>(v);
+    return bits >> 31 ? ~bits : bits | 0x80000000u;
+  }
+  static constexpr float FromKey(uint32_t key) {
+    return std::bit_cast<float>(key >> 31 ? key & 0x7FFFFFFFu : ~key);
+  }
+  static constexpr float Least(int k) {
+    uint32_t below = Key(-0x1p20f), at = Key(0x1p20f);  // Value(below) < k <= Value(at)
+    if (!(Value(FromKey(below)) < k && Value(FromKey(at)) >= k)) throw "k out of the range";
+    while (at - below > 1) {
+      const uint32_t middle = below + (at - below) / 2;
+      (Value(FromKey(middle)) >= k ? at : below) = middle;
+    }
+    return FromKey(at);
+  }
+};
+
+// FlooredQuotient for v within [Least(kFrom), Least(kTo + 1)), where its value is kFrom plus the
+// number of steps that v has reached: true, and *value holds it. Otherwise false.
+template <int kAdd, int kDivisor, int kLess, int kFrom, int kTo>
+[[gnu::always_inline]] inline bool SteppedQuotient(float v, float* value) {
+  using Steps = QuotientSteps<kAdd, kDivisor, kLess>;
+  static constexpr auto kSteps = [] {
+    std::array<float, kTo - kFrom + 2> steps{};
+    for (int k = kFrom; k <= kTo + 1; ++k) steps[k - kFrom] = Steps::Least(k);
+    return steps;
+  }();
+  if (!(v >= kSteps.front() && v < kSteps.back())) return false;
+  int reached = kFrom;
+  for (std::size_t k = 1; k + 1 < kSteps.size(); ++k) reached += v >= kSteps[k];
+  *value = float(reached);
+  return true;
+}
+
+// The held value, found from where v lies against the steps; a NaN goes the long way.
+template <int kAdd, int kDivisor, int kLess, int kLow, int kHigh>
+[[gnu::always_inline]] inline HeldValue HeldQuotient(float v) {
+  static_assert(kLow < kHigh);
+  using Steps = QuotientSteps<kAdd, kDivisor, kLess>;
+  static constexpr auto kSteps = [] {
+    std::array<float, kHigh - kLow> steps{};
+    for (int k = kLow + 1; k <= kHigh; ++k) steps[k - kLow - 1] = Steps::Least(k);
+    return steps;
+  }();
+  if (std::isnan(v)) [[unlikely]]
+    return HeldFromExpression<kAdd, kDivisor, kLess, kLow, kHigh>(v);
+  int reached = kLow;
+  for (float step : kSteps) reached += v >= step;
+  return {float(reached), !(v >= kSteps.front()), v >= kSteps.back()};
 }
 
 // An extended expression rounded to a single, by way of double. `approx` is the expression

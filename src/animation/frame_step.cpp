@@ -180,19 +180,18 @@ void FrameStep() {
       run.Owe();
       newZ = now.z;
 
-      // 3d. Shade: the depth shade 0..3, then the colour group's attribute; attribute 0 is
-      // reserved for erasing. Each test's safe point inside its if is owed only when the test
-      // holds; which way the shade goes, nothing predicts, so no branch decides it.
+      // 3d. Shade: the depth shade floor((newY + 10) / 5) - 1, then held to 0 by the test
+      // shade <= 0 and to 3 by the test shade >= 3, then the colour group's attribute; attribute
+      // 0 is reserved for erasing. Each test's safe point inside its if is owed only when the
+      // test holds; which way the shade goes, nothing predicts, so no branch decides it. The
+      // depth shade and its two tests are worked out together from where newY lies.
       run.Owe();
-      shade = FlooredQuotient<10, 5, 1>(newY);  // floor((newY + 10) / 5) - 1
+      const HeldValue depth = HeldQuotient<10, 5, 1, 0, 3>(newY);
       run.Owe();
-      const bool low = shade <= 0;
-      run.OweIf(low);
-      shade = low ? 0 : shade;
+      run.OweIf(depth.low);
       run.Owe();
-      const bool high = shade >= 3;
-      run.OweIf(high);
-      shade = high ? 3 : shade;
+      run.OweIf(depth.high);
+      shade = depth.value;
       run.Owe();
       // 4 x the group is a single exactly (or infinite for both), so this is the extended sum
       // rounded once.

@@ -97,7 +97,9 @@ template <bool kKeep>
   }
 
   run.Owe();
-  float dotRadius = FlooredQuotient<20, 10, 0>(y);  // floor((y + 20) / 10)
+  float dotRadius;  // floor((y + 20) / 10): radii 0 to 4 found from where y lies
+  if (!SteppedQuotient<20, 10, 0, 0, 4>(y, &dotRadius)) [[unlikely]]
+    dotRadius = FlooredQuotient<20, 10, 0>(y);
   run.Owe();
   const bool raised = dotRadius < 0;
   run.OweIf(raised);  // the one inside the if

@@ -1,5 +1,6 @@
 // The shared arithmetic's shortcuts against the plain extended expressions they stand for:
-// rounding to an index, the floor, the floored quotients of the shade and the dot radius, the
+// rounding to an index, the floor, the floored quotients of the shade and the dot radius and the
+// steps they are read from, the
 // product of a single with a remembered sine or cosine, and the memory of sines and cosines.
 // Inputs are crafted where a shortcut could go wrong (whole and half values, the edges of its
 // range, products sitting on a single's rounding boundary) and spread over all magnitudes.
@@ -147,13 +148,14 @@ template <int kAdd, int kDivisor, int kLess>
          << " instead of " << expected;
 }
 
-template <int kAdd, int kDivisor, int kLess>
-void CheckFlooredQuotient() {
+// Inputs for a floored quotient: every value where the floor steps, k x kDivisor - kAdd, with
+// its neighbours, the edges of the double shortcut's range, tiny, huge and special values, and
+// spreads over every magnitude and over the depths.
+template <int kAdd, int kDivisor>
+std::vector<float> QuotientInputs() {
   std::vector<float> values;
-  // Every value where the floor steps, k x kDivisor - kAdd, with its neighbours.
   for (int k = -12; k <= 12; ++k)
     for (float v : Around(float(k * kDivisor - kAdd), 64)) values.push_back(v);
-  // The edges of the double shortcut's range, on both sides, and past them.
   for (float edge : {0x1p-20f, -0x1p-20f, 0x1p20f, -0x1p20f})
     for (float v : Around(edge, 8)) values.push_back(v);
   // Below 2^-20 the extended sum rounds: a tiny negative depth floors like zero there.
@@ -164,12 +166,62 @@ void CheckFlooredQuotient() {
   std::mt19937 random(13);
   std::uniform_real_distribution<float> depths(-40, 40);
   for (int k = 0; k < 300000; ++k) values.push_back(depths(random));
-  for (float v : values) ASSERT_TRUE((SameFlooredQuotient<kAdd, kDivisor, kLess>(v)));
+  return values;
 }
 
 TEST(FlooredQuotient, AgreesWithTheExtendedExpression) {
-  CheckFlooredQuotient<10, 5, 1>();   // the depth shade
-  CheckFlooredQuotient<20, 10, 0>();  // the dot radius
+  for (float v : QuotientInputs<10, 5>()) ASSERT_TRUE((SameFlooredQuotient<10, 5, 1>(v)));
+  for (float v : QuotientInputs<20, 10>()) ASSERT_TRUE((SameFlooredQuotient<20, 10, 0>(v)));
+}
+
+// Each step the compiler found is where the program's extended arithmetic steps: the value is
+// reached at it and not at the single below.
+template <int kAdd, int kDivisor, int kLess>
+void CheckSteps(int from, int to) {
+  for (int k = from; k <= to; ++k) {
+    const float step = QuotientSteps<kAdd, kDivisor, kLess>::Least(k);
+    const float below = std::nextafter(step, -kInf);
+    SCOPED_TRACE(::testing::Message() << "step to " << k << " at " << step);
+    EXPECT_GE(float(std::floor((Ext(step) + kAdd) / kDivisor) - kLess), k);
+    EXPECT_LT(float(std::floor((Ext(below) + kAdd) / kDivisor) - kLess), k);
+  }
+}
+
+TEST(QuotientSteps, StandWhereTheExtendedExpressionSteps) {
+  CheckSteps<10, 5, 1>(-3, 6);   // the depth shade, 1 at a tiny negative depth
+  CheckSteps<20, 10, 0>(-1, 6);  // the dot radius
+  EXPECT_LT((QuotientSteps<10, 5, 1>::Least(1)), 0.0f);
+}
+
+// The dot radius from the steps (0 to 4) and the shade held to 0..3 with its two tests, against
+// the expression and the tests made on it.
+TEST(QuotientSteps, GiveTheFlooredQuotientAndItsTests) {
+  std::vector<float> values = QuotientInputs<20, 10>();
+  for (int k = -2; k <= 6; ++k)
+    for (float v : Around(QuotientSteps<20, 10, 0>::Least(k), 4)) values.push_back(v);
+  for (float v : values) {
+    const float expected = float(std::floor((Ext(v) + 20) / 10));
+    float got;
+    if (SteppedQuotient<20, 10, 0, 0, 4>(v, &got)) {
+      ASSERT_TRUE(SameBits(got, expected)) << v;
+    } else {
+      ASSERT_TRUE(std::isnan(v) || expected < 0 || expected > 4) << "refused " << v;
+    }
+  }
+  values = QuotientInputs<10, 5>();
+  for (int k = -2; k <= 6; ++k)
+    for (float v : Around(QuotientSteps<10, 5, 1>::Least(k), 4)) values.push_back(v);
+  for (float v : values) {
+    float shade = float(std::floor((Ext(v) + 10) / 5) - 1);
+    const bool low = shade <= 0;
+    if (low) shade = 0;
+    const bool high = shade >= 3;
+    if (high) shade = 3;
+    const HeldValue held = HeldQuotient<10, 5, 1, 0, 3>(v);
+    ASSERT_TRUE(SameBits(held.value, shade) || (std::isnan(held.value) && std::isnan(shade))) << v;
+    ASSERT_EQ(held.low, low) << v;
+    ASSERT_EQ(held.high, high) << v;
+  }
 }
 
 TEST(FlooredQuotient, ATinyNegativeDepthIsShadedAsExtendedArithmeticHasIt) {
