@@ -67,6 +67,19 @@ void BM_Sincosl(benchmark::State& state) {
 }
 BENCHMARK(BM_Sincosl);
 
+// The library's double sincos, which a sine not yet remembered costs.
+void BM_Sincos(benchmark::State& state) {
+  float angle = 20000.0f;
+  for (auto _ : state) {
+    double sine, cosine;
+    sincos(angle, &sine, &cosine);
+    benchmark::DoNotOptimize(sine);
+    benchmark::DoNotOptimize(cosine);
+    angle = std::nextafter(angle, 30000.0f);
+  }
+}
+BENCHMARK(BM_Sincos);
+
 // The same angle asked for again: the remembered pair.
 void BM_SinCosRemembered(benchmark::State& state) {
   const float angle = 20000.0f;
@@ -74,11 +87,11 @@ void BM_SinCosRemembered(benchmark::State& state) {
 }
 BENCHMARK(BM_SinCosRemembered);
 
-// Frames, with the sincosl calls a frame as a counter.
+// Frames, with the sincos calls a frame as a counter.
 void RunFrames(benchmark::State& state) {
   const uint64_t before = sinCosMemo.Misses();
   for (auto _ : state) FrameStep();
-  state.counters["sincosl/frame"] =
+  state.counters["sincos/frame"] =
       benchmark::Counter(double(sinCosMemo.Misses() - before) / double(state.iterations()));
 }
 
