@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/rounding.h"
+
 namespace helix16 {
 
 // The extended type; Ext(v) widens an operand exactly.
@@ -23,15 +25,11 @@ static_assert(sizeof(Ext) > sizeof(double) && __LDBL_MANT_DIG__ == 64,
 
 // A single used as an array index or a palette attribute: rounded to nearest, ties to even, into
 // the 16-bit range. The value itself is left as it is.
-//
-// In double: the single widens exactly, and adding 1.5 x 2^52, whose last place is 1, rounds it
-// to a whole number, ties to even (the constant is even), exactly for any value within 2^51;
-// taking the constant off again is exact. No library call, no change of the rounding mode.
 inline int RoundedIndex(float value) {
-  constexpr double kWhole = 0x1.8p52;
-  const double rounded = (double(value) + kWhole) - kWhole;
+  assert(value >= -32768.5f && value <= 32767.5f);
+  const int rounded = NearestInt(value);
   assert(rounded >= -32768 && rounded <= 32767);
-  return static_cast<int>(rounded);
+  return rounded;
 }
 
 // The same for an extended value. rint rounds as nearbyint does (it only may raise the inexact

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/rounding.h"
+
 namespace helix16::platform {
 
 inline constexpr int kWidth = 640;
@@ -33,31 +35,29 @@ namespace circles {
 
 // The program's window, (-320, -240)-(319, 239): one unit a pixel, column x + 320, row 239 - y,
 // pixel radius the radius rounded. For a single v within 2^23 of 0 these are worked out in
-// double with one rounding of the exact sum: adding 1.5 x 2^52, whose last place is 1, rounds
-// to a whole number, ties to even (the constant is even), and taking it off is exact. The
-// extended expressions give the same:
+// double and rounded to a whole number once, ties to even (NearestInt). The extended
+// expressions give the same:
 //  - for |v| >= 2^-20 the sum v + 320 (or 239 - v) has at most 53 significant bits: from at
 //    most 2^9 down to v's last place, 2^-43 or above, while |v| < 2^9, and from at most two
-//    places above v's top bit down to its last one beyond. So it is exact in extended, survives
-//    x 639 / 639 (or x 479 / 479) exactly (53 + 10 bits fit 64), and is rounded as in double;
-//    it lies within 2^24, so nothing is clamped;
+//    places above v's top bit down to its last one beyond. So it is exact in double and in
+//    extended, survives x 639 / 639 (or x 479 / 479) exactly (53 + 10 bits fit 64), and is
+//    rounded alike; it lies within 2^24, so nothing is clamped;
 //  - for |v| < 2^-20 both lie within 2^-19 of 320 (or 239), and both round to it;
 //  - the radius: 24 significant bits times 10 fit 64, so x 639 / 639 gives the single back.
 inline constexpr float kProgramLeft = -320, kProgramBottom = -240, kProgramRight = 319,
                        kProgramTop = 239;
 inline constexpr float kProgramReach = 0x1p23f;  // |v| below this: mapped in double
-inline constexpr double kWhole = 0x1.8p52;
 
 inline int ProgramColumn(float x) {
-  return static_cast<int>((double(x) + (kWhole - kProgramLeft)) - kWhole);
+  return NearestInt(double(x) - double(kProgramLeft));
 }
 
 inline int ProgramRow(float y) {
-  return static_cast<int>(((kWhole + kProgramTop) - double(y)) - kWhole);
+  return NearestInt(double(kProgramTop) - double(y));
 }
 
 inline int ProgramRadius(float radius) {
-  return static_cast<int>((double(radius) + kWhole) - kWhole);
+  return NearestInt(radius);
 }
 
 // The outlines of the radii the program draws, worked out once from the midpoint walk of
