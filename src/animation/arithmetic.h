@@ -77,25 +77,6 @@ inline float FlooredQuotient(float v) {
   return float(Floor((Ext(v) + kAdd) / kDivisor) - kLess);
 }
 
-// float(floor((v + kAdd) / kDivisor) - kLess) held to kLow..kHigh, as the shade has it: `low`
-// whether the first test (value <= kLow) held and so set the value to kLow, `high` whether the
-// second (value >= kHigh, after the first) held and set it to kHigh.
-struct HeldValue {
-  float value;
-  bool low, high;
-};
-
-// The held value from the expression itself, the two tests made on it in turn.
-template <int kAdd, int kDivisor, int kLess, int kLow, int kHigh>
-[[gnu::noinline]] HeldValue HeldFromExpression(float v) {
-  HeldValue held{FlooredQuotient<kAdd, kDivisor, kLess>(v), false, false};
-  held.low = held.value <= kLow;
-  if (held.low) held.value = kLow;
-  held.high = held.value >= kHigh;
-  if (held.high) held.value = kHigh;
-  return held;
-}
-
 // Where float(floor((v + kAdd) / kDivisor) - kLess) steps up. The expression never falls as v
 // grows (each rounding, the floor and the subtraction keep order), so for a single v that is not
 // NaN it reaches k exactly when v >= Least(k), the least single at which it does. The compiler
@@ -128,18 +109,21 @@ struct QuotientSteps {
     }
     return FromKey(at);
   }
+  // Least(k) for k = kFrom to kTo, in order.
+  template <int kFrom, int kTo>
+  static constexpr std::array<float, kTo - kFrom + 1> Range() {
+    std::array<float, kTo - kFrom + 1> steps{};
+    for (int k = kFrom; k <= kTo; ++k) steps[k - kFrom] = Least(k);
+    return steps;
+  }
 };
 
 // FlooredQuotient for v within [Least(kFrom), Least(kTo + 1)), where its value is kFrom plus the
 // number of steps that v has reached: true, and *value holds it. Otherwise false.
 template <int kAdd, int kDivisor, int kLess, int kFrom, int kTo>
 [[gnu::always_inline]] inline bool SteppedQuotient(float v, float* value) {
-  using Steps = QuotientSteps<kAdd, kDivisor, kLess>;
-  static constexpr auto kSteps = [] {
-    std::array<float, kTo - kFrom + 2> steps{};
-    for (int k = kFrom; k <= kTo + 1; ++k) steps[k - kFrom] = Steps::Least(k);
-    return steps;
-  }();
+  static constexpr auto kSteps =
+      QuotientSteps<kAdd, kDivisor, kLess>::template Range<kFrom, kTo + 1>();
   if (!(v >= kSteps.front() && v < kSteps.back())) return false;
   int reached = kFrom;
   for (std::size_t k = 1; k + 1 < kSteps.size(); ++k) reached += v >= kSteps[k];
@@ -147,18 +131,23 @@ template <int kAdd, int kDivisor, int kLess, int kFrom, int kTo>
   return true;
 }
 
-// The held value, found from where v lies against the steps; a NaN goes the long way.
+// float(floor((v + kAdd) / kDivisor) - kLess) held to kLow..kHigh, as the shade has it: `low`
+// whether the first test (value <= kLow) held and so set the value to kLow, `high` whether the
+// second (value >= kHigh, after the first) held and set it to kHigh.
+struct HeldValue {
+  float value;
+  bool low, high;
+};
+
+// The held value, found from where v lies against the steps. A NaN gives a NaN, which neither
+// test holds.
 template <int kAdd, int kDivisor, int kLess, int kLow, int kHigh>
 [[gnu::always_inline]] inline HeldValue HeldQuotient(float v) {
   static_assert(kLow < kHigh);
-  using Steps = QuotientSteps<kAdd, kDivisor, kLess>;
-  static constexpr auto kSteps = [] {
-    std::array<float, kHigh - kLow> steps{};
-    for (int k = kLow + 1; k <= kHigh; ++k) steps[k - kLow - 1] = Steps::Least(k);
-    return steps;
-  }();
+  static constexpr auto kSteps =
+      QuotientSteps<kAdd, kDivisor, kLess>::template Range<kLow + 1, kHigh>();
   if (std::isnan(v)) [[unlikely]]
-    return HeldFromExpression<kAdd, kDivisor, kLess, kLow, kHigh>(v);
+    return {FlooredQuotient<kAdd, kDivisor, kLess>(v), false, false};
   int reached = kLow;
   for (float step : kSteps) reached += v >= step;
   return {float(reached), !(v >= kSteps.front()), v >= kSteps.back()};

@@ -195,11 +195,16 @@ TEST(QuotientSteps, StandWhereTheExtendedExpressionSteps) {
 
 // The dot radius from the steps (0 to 4) and the shade held to 0..3 with its two tests, against
 // the expression and the tests made on it.
-TEST(QuotientSteps, GiveTheFlooredQuotientAndItsTests) {
-  std::vector<float> values = QuotientInputs<20, 10>();
+template <int kAdd, int kDivisor, int kLess>
+std::vector<float> StepInputs() {
+  std::vector<float> values = QuotientInputs<kAdd, kDivisor>();
   for (int k = -2; k <= 6; ++k)
-    for (float v : Around(QuotientSteps<20, 10, 0>::Least(k), 4)) values.push_back(v);
-  for (float v : values) {
+    for (float v : Around(QuotientSteps<kAdd, kDivisor, kLess>::Least(k), 4)) values.push_back(v);
+  return values;
+}
+
+TEST(QuotientSteps, GiveTheFlooredQuotientAndItsTests) {
+  for (float v : StepInputs<20, 10, 0>()) {
     const float expected = float(std::floor((Ext(v) + 20) / 10));
     float got;
     if (SteppedQuotient<20, 10, 0, 0, 4>(v, &got)) {
@@ -208,10 +213,7 @@ TEST(QuotientSteps, GiveTheFlooredQuotientAndItsTests) {
       ASSERT_TRUE(std::isnan(v) || expected < 0 || expected > 4) << "refused " << v;
     }
   }
-  values = QuotientInputs<10, 5>();
-  for (int k = -2; k <= 6; ++k)
-    for (float v : Around(QuotientSteps<10, 5, 1>::Least(k), 4)) values.push_back(v);
-  for (float v : values) {
+  for (float v : StepInputs<10, 5, 1>()) {
     float shade = float(std::floor((Ext(v) + 10) / 5) - 1);
     const bool low = shade <= 0;
     if (low) shade = 0;
