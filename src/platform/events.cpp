@@ -117,6 +117,8 @@ void Events::SetTimerDriver(TimerDriver* driver) {
 void Events::SetSafePointHook(SafePointHook hook, void* context) {
   hook_ = hook;
   hookContext_ = context;
+  counted_ = 0;
+  hookFrom_ = 0;
   RefreshAttention();
 }
 
@@ -130,6 +132,8 @@ void Events::Reset() {
   timerDriver_ = nullptr;  // not stopped here: it may belong to a run that has already ended
   hook_ = nullptr;
   hookContext_ = nullptr;
+  counted_ = 0;
+  hookFrom_ = 0;
   shutDown_ = false;
 }
 
@@ -157,11 +161,23 @@ void Events::RefreshAttention() {
 }
 
 void Events::SlowPaths(int n) {
+  // Only the hook asks for the slow path and it is not due at any of these: they are counted at
+  // once, as one by one they would only be counted.
+  if (attention_.load(std::memory_order_relaxed) == kHookBit && counted_ + n <= hookFrom_) {
+    counted_ += n;
+    return;
+  }
   for (int k = 0; k < n; ++k) SlowPath();
 }
 
 void Events::SlowPath() {
-  if (hook_ != nullptr) hook_(hookContext_);
+  if (hook_ != nullptr) {
+    if (counted_ >= hookFrom_) hook_(hookContext_);
+    ++counted_;
+    // Nothing signalled or pending (the hook's own signals included): nothing to transfer or
+    // dispatch, so the atomic read-modify-writes below are skipped.
+    if (attention_.load(std::memory_order_relaxed) == kHookBit) return;
+  }
   if (shutDown_) return;
 
   // Signals since the last safe point become pending, in the order of EventId: the timer first.

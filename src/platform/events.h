@@ -33,8 +33,10 @@ class TimerDriver {
   virtual void Stop() = 0;
 };
 
-// Called on the slow path of every safe point, before anything is dispatched there, while a
-// hook is installed (the replay tool counts safe points and parks the system thread in it).
+// Called on the slow path of a safe point, before anything is dispatched there, while a hook is
+// installed (the replay tool parks the system thread in it). While one is installed the safe
+// points are counted, and the hook is called at each one from the count CallHookFrom names on
+// (at every one, until it names another).
 using SafePointHook = void (*)(void* context);
 
 class Events {
@@ -67,7 +69,17 @@ class Events {
 
   // Setup by the program, the replay tool and tests (system thread, before running).
   void SetTimerDriver(TimerDriver* driver);
-  void SetSafePointHook(SafePointHook hook, void* context);  // forces the slow path while set
+  // Forces the slow path while set; the count starts at 0 and the hook is called at every safe
+  // point.
+  void SetSafePointHook(SafePointHook hook, void* context);
+  // System thread: the hook is called again at the safe point that has `count` safe points
+  // counted before it, and at every one after; the ones before it are only counted. The program
+  // calls it with 0 as each pass of the main loop completes, so a hook that waits for a frame
+  // hears of it at the next safe point.
+  void CallHookFrom(uint64_t count) { hookFrom_ = count; }
+  // Safe points passed since the hook was installed (read on the system thread, or while it is
+  // parked in the hook).
+  uint64_t SafePointsCounted() const { return counted_; }
   void Reset();  // every event off and without handler, nothing signalled or pending, no hook
 
   // Inspection for tests and the replay tool.
@@ -96,6 +108,8 @@ class Events {
   TimerDriver* timerDriver_ = nullptr;
   SafePointHook hook_ = nullptr;
   void* hookContext_ = nullptr;
+  uint64_t counted_ = 0;   // safe points passed while the hook is installed
+  uint64_t hookFrom_ = 0;  // the count from which the hook is called
   bool shutDown_ = false;
 };
 

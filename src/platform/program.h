@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/events.h"
+
 namespace helix16::platform {
 
 // Thrown to leave the system thread; carries the exit status.
@@ -26,10 +28,12 @@ struct RunStatus {
 extern RunStatus runStatus;
 
 // Counts one completed pass of the main loop. The system thread is the only writer, so a plain
-// load and store suffice; readers on other threads see a recent value.
+// load and store suffice; readers on other threads see a recent value. A safe-point hook that
+// waits for a frame is called at the next safe point.
 inline void FrameCompleted() {
   runStatus.framesCompleted.store(runStatus.framesCompleted.load(std::memory_order_relaxed) + 1,
                                   std::memory_order_relaxed);
+  events.CallHookFrom(0);
 }
 
 // Before the system's first step: surface, events and keyboard to their state at start.

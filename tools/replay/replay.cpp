@@ -38,7 +38,7 @@ class Controller {
       return false;
     }
     until_ = until;
-    targetSafePoints_ = safePoints_ + count;
+    targetSafePoints_ = platform::events.SafePointsCounted() + count;
     targetFrames_ = runStatus.framesCompleted.load() + count;
     if (until != Until::kInputWanted && count == 0) return true;
     HandOver();
@@ -69,7 +69,7 @@ class Controller {
         typed_.push_back(c);
     }
   }
-  uint64_t SafePoints() const { return safePoints_; }
+  uint64_t SafePoints() const { return platform::events.SafePointsCounted(); }
 
   // Leaves the system thread parked for good; the process ends without joining it.
   void Abandon() {
@@ -114,7 +114,7 @@ class Controller {
   bool StopHere() const {
     switch (until_) {
       case Until::kSafePoints:
-        return safePoints_ >= targetSafePoints_;
+        return platform::events.SafePointsCounted() >= targetSafePoints_;
       case Until::kFrames:
         return runStatus.framesCompleted.load() >= targetFrames_;
       case Until::kInputWanted:
@@ -123,18 +123,35 @@ class Controller {
     return false;
   }
 
+  // Called where the running command may have to stop: the events count every safe point and
+  // call this one only from the next that can meet the command's stop condition (the target
+  // count of safe points, the safe point after a completed frame, or every one while waiting for
+  // input), so a run between two stops costs a count, not a call, per safe point.
   static void OnSafePoint(void* context) {
     auto* self = static_cast<Controller*>(context);
     if (self->until_ == Until::kInputWanted && runStatus.mainLoopStarted.load())
       self->Park(Parked::kMainLoopBegan);
     while (self->StopHere()) self->Park(Parked::kSafePoint);
-    ++self->safePoints_;
+    switch (self->until_) {
+      case Until::kSafePoints:
+        // This safe point is passed next, so the target is at least one further.
+        platform::events.CallHookFrom(self->targetSafePoints_);
+        break;
+      case Until::kFrames:
+        platform::events.CallHookFrom(kNever);  // until the next frame completes
+        break;
+      case Until::kInputWanted:
+        platform::events.CallHookFrom(0);
+        break;
+    }
   }
 
   static void OnKeyWanted(void* context) {
     auto* self = static_cast<Controller*>(context);
     if (self->typed_.empty()) {
       self->Park(Parked::kInputWanted);
+      // The next command's stop condition is checked from the next safe point on.
+      platform::events.CallHookFrom(0);
       return;
     }
     for (int n = 0; n < kKeysAtOnce && !self->typed_.empty(); ++n) {
@@ -144,6 +161,7 @@ class Controller {
   }
 
   static constexpr int kKeysAtOnce = 64;  // well within the keyboard's queue
+  static constexpr uint64_t kNever = ~uint64_t{0};
 
   std::mutex mutex_;
   std::condition_variable turn_;
@@ -153,7 +171,6 @@ class Controller {
   Until until_ = Until::kSafePoints;
   uint64_t targetSafePoints_ = 0;
   uint64_t targetFrames_ = 0;
-  uint64_t safePoints_ = 0;
   std::deque<int> typed_;
 };
 
