@@ -1,15 +1,12 @@
 // helix16-bench: measures the real program (the same start-up, handlers, frame step and
 // platform as helix16) on a chosen screen, or the pace-setter, or the micro-benchmarks.
 //
-//   helix16-bench [--screen headless|window|terminal] [--count N] [--seconds S]
-//   helix16-bench --pace [--count N] [--seconds S]
-//   helix16-bench --micro [benchmark options]
-//   helix16-bench --sines   (checks the library's double sines and cosines for every angle)
-//
-// Prints one line: fps=<f> cps=<f> frames=<n> circles=<n> rss_kib=<n>, measured over wall time
-// from the synchronising tick to the F10 that ends the run.
+// Prints one line: fps=<f> cps=<f> frames=<n> circles=<n> rss_kib=<n> (frames and circles a
+// second, the overlay's FPS and PPS), measured over wall time from the synchronising tick to the
+// F10 that ends the run. Every option and value is checked before anything runs.
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -17,16 +14,21 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "animation/startup.h"
 #include "pace.h"
+#include "platform/console.h"
 #include "platform/events.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "platform/system_runner.h"
 #include "platform/timer.h"
 #include "stats/stats.h"
+#include "version.h"
 
 namespace helix16::bench {
 
@@ -97,20 +99,18 @@ class TimedClock final : public TimerDriver {
   Clock::time_point firstTick_;
 };
 
-std::atomic<bool> systemEnded{false};
-
-class Host final : public ScreenHost {
- public:
-  bool Ended() const override { return systemEnded.load(); }
-  void QuitRequested() override { keyboard.Press(kKeyF10); }
-};
-
 void Report(double seconds, double frames, double circles) {
   std::printf("fps=%.2f cps=%.2f frames=%.0f circles=%.0f rss_kib=%ld\n", frames / seconds,
               circles / seconds, frames, circles, PeakResidentKib());
 }
 
 int RunProgramBench(const std::string& screenName, const std::string& count, double seconds) {
+  RunnerOptions options;
+  TimedClock clock;
+  options.timer = &clock;
+  options.takeSignals = true;
+  options.quitEndsProcess = false;  // a closed window ends the run as F10 does, with its figures
+  SystemRunner runner(options);
   std::unique_ptr<Screen> screen = screenName == "window"     ? MakeWindowScreen()
                                    : screenName == "terminal" ? MakeTerminalScreen()
                                                               : MakeHeadlessScreen();
@@ -123,25 +123,17 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
   for (char c : count) keyboard.Queue(static_cast<unsigned char>(c));
   keyboard.Queue(kKeyEnter);
 
-  TimedClock clock;
-  events.SetTimerDriver(&clock);
-  std::thread system([] {
-    RunSystem();
-    systemEnded.store(true);
-  });
   Clock::time_point end;
   std::thread stopwatch([&] {
-    while (!clock.Synced() && !systemEnded.load())
+    while (!clock.Synced() && !runStatus.ended.load())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_until(clock.FirstTick() + std::chrono::duration<double>(seconds));
     end = Clock::now();
     keyboard.Press(kKeyF10);
   });
-  Host host;
-  screen->Run(host);
+  const std::optional<int> status = runner.Run(RunProgram, *screen);
+  if (!status) std::_Exit(1);  // the screens return first only when asked to quit
   stopwatch.join();
-  system.join();
-  screen->Close();
   clock.Stop();
   if (runStatus.fatal) {
     std::fprintf(stderr, "helix16-bench: %s\n", runStatus.fatalMessage.c_str());
@@ -152,10 +144,56 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
   return 0;
 }
 
+constexpr char kUsage[] =
+    "Usage: helix16-bench [--screen headless|window|terminal] [--count N] [--seconds S]\n"
+    "       helix16-bench --pace [--count N] [--seconds S]\n"
+    "       helix16-bench --micro [benchmark options]\n"
+    "       helix16-bench --sines\n"
+    "       helix16-bench --help | --version\n"
+    "\n"
+    "Runs the program on a screen (headless unless told) with N points a colour (default 100;\n"
+    "any answer the prompt takes) for S seconds (default 5) after its first tick, and prints\n"
+    "  fps=<frames a second> cps=<circles a second> frames=<n> circles=<n> rss_kib=<peak memory>\n"
+    "the overlay's FPS and PPS over the whole run.\n"
+    "  --pace    the pace-setter instead: the same frames in plain double, no events\n"
+    "  --micro   the micro-benchmarks (Google Benchmark options follow)\n"
+    "  --sines   checks the library's double sines and cosines against their bound, every angle\n"
+    "Exit status: 0 done, 1 the run failed, 2 a bad option or value.\n";
+
+// A bad option or value: one line naming it, status 2, before anything runs.
+[[noreturn]] void Refuse(const std::string& what) {
+  std::fprintf(stderr, "helix16-bench: %s\n", what.c_str());
+  std::exit(2);
+}
+
+// The count as the prompt would take it: the keys typed are the text itself, so it must be
+// printable, fit the line, read as one number and be an answer the start-up takes.
+void CheckCount(const std::string& count) {
+  const std::string named = "--count " + count;
+  for (unsigned char c : count)
+    if (c < ' ' || c > '~') Refuse(named + ": not a number");
+  if (count.size() > static_cast<size_t>(kMaxLineLength)) Refuse(named + ": too long an answer");
+  const std::optional<float> value = ParseNumber(count);
+  if (!value) Refuse(named + ": not a number");
+  if (!FitsTheStore(*value)) Refuse(named + ": more than 100 points a colour");
+}
+
+double CheckSeconds(const std::string& text) {
+  const std::string named = "--seconds " + text;
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double seconds = std::strtod(begin, &end);
+  if (text.empty() || end != begin + text.size() || !std::isfinite(seconds))
+    Refuse(named + ": not a number");
+  if (!(seconds > 0)) Refuse(named + ": not above 0");
+  return seconds;
+}
+
 }  // namespace
 }  // namespace helix16::bench
 
 int main(int argc, char** argv) {
+  using namespace helix16::bench;
   std::string screen = "headless";
   std::string count = "100";
   double seconds = 5;
@@ -163,34 +201,42 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "helix16-bench: %s needs a value\n", arg.c_str());
-        std::exit(2);
-      }
+      if (i + 1 >= argc) Refuse(arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "--micro") return helix16::bench::RunMicro(argc - i, argv + i);
-    if (arg == "--sines") return helix16::bench::RunSineCheck();
-    if (arg == "--screen")
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::puts("helix16-bench " HELIX16_VERSION);
+      return 0;
+    }
+    if (arg == "--micro") return RunMicro(argc - i, argv + i);
+    if (arg == "--sines") {
+      if (i + 1 < argc) Refuse(std::string("--sines takes nothing after it: ") + argv[i + 1]);
+      return RunSineCheck();
+    }
+    if (arg == "--screen") {
       screen = value();
-    else if (arg == "--count")
+      if (screen != "headless" && screen != "window" && screen != "terminal")
+        Refuse("--screen " + screen + ": not headless, window or terminal");
+    } else if (arg == "--count") {
       count = value();
-    else if (arg == "--seconds")
-      seconds = std::strtod(value().c_str(), nullptr);
-    else if (arg == "--pace")
+      CheckCount(count);
+    } else if (arg == "--seconds") {
+      seconds = CheckSeconds(value());
+    } else if (arg == "--pace") {
       pace = true;
-    else {
-      std::fprintf(stderr,
-                   "usage: helix16-bench [--screen headless|window|terminal] [--count N] "
-                   "[--seconds S] [--pace] | --micro [benchmark options] | --sines\n");
-      return 2;
+    } else {
+      Refuse("unknown option " + arg + " (try --help)");
     }
   }
   if (pace) {
-    const auto result = helix16::bench::RunPace(std::strtof(count.c_str(), nullptr), seconds);
-    helix16::bench::Report(result.seconds, static_cast<double>(result.frames),
-                           static_cast<double>(result.circles));
+    const auto value = helix16::platform::ParseNumber(count);
+    const auto result = RunPace(*value, seconds);
+    Report(result.seconds, static_cast<double>(result.frames), static_cast<double>(result.circles));
     return 0;
   }
-  return helix16::bench::RunProgramBench(screen, count, seconds);
+  return RunProgramBench(screen, count, seconds);
 }

@@ -1,46 +1,51 @@
-// The program's entry: takes a screen (a desktop window, else the terminal), runs the system on a
-// thread of its own and the screen on this one, and gives the screen back on every way out.
-#include <pthread.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <csignal>
+// The program's entry: answers --help and --version, takes a screen (a desktop window, else the
+// terminal) and runs the system beside it until the program ends.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "platform/events.h"
-#include "platform/keyboard.h"
+#include "animation/startup.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "platform/timer.h"
+#include "platform/system_runner.h"
+#include "version.h"
 
 namespace {
 
 using namespace helix16::platform;
 
-Screen* activeScreen = nullptr;  // for the crash handler
-std::atomic<int> stopSignal{0};  // SIGINT, SIGTERM or SIGHUP from outside
-std::atomic<bool> quitRequested{false};
-std::atomic<bool> systemEnded{false};
+constexpr char kHelp[] =
+    "Usage: helix16 [--help | --version]\n"
+    "\n"
+    "Four helices of points circling a vertical axis, drawn in perspective on a 640 x 480\n"
+    "screen of 16 colours: in a desktop window, or in the terminal where there is no display.\n"
+    "It asks how many points each of its four colour groups holds (at most 100), then runs\n"
+    "until F10. It takes no options for its work and reads no files.\n"
+    "\n"
+    "Keys:\n"
+    "  F9          show or hide the statistics: frames and circles a second, totals, time\n"
+    "  F10         end the program\n"
+    "  + and -     one pace step faster or slower (unpaced, 10000 ... 1 frames a second)\n"
+    "  Space       pause or resume\n"
+    "  Alt+Enter   the window to full screen and back\n"
+    "  Ctrl+C      end the program in the terminal, as closing the window does\n"
+    "\n"
+    "Exit status:\n"
+    "  0  ended by F10, Ctrl+C or closing the window\n"
+    "  1  no screen to run on (no display and no usable terminal), or a fatal failure\n"
+    "  2  an argument other than --help or --version\n"
+    "\n"
+    "More: man 6 helix16\n";
 
-class Host final : public ScreenHost {
- public:
-  bool Ended() const override {
-    return systemEnded.load() || stopSignal.load() != 0 || quitRequested.load();
-  }
-  void QuitRequested() override { quitRequested.store(true); }
-};
-
-// A crash: put the screen back with what is safe in a signal handler, then die by the signal.
-void OnCrash(int signal) {
-  if (activeScreen != nullptr) activeScreen->EmergencyRestore();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
 }
 
+// The window where there is a display, else the terminal. A display that was named but cannot be
+// opened is reported at once, before the terminal takes over.
 std::unique_ptr<Screen> OpenScreen(std::string* tried) {
   using Maker = std::unique_ptr<Screen> (*)();
   for (Maker make : {Maker{MakeWindowScreen}, Maker{MakeTerminalScreen}}) {
@@ -48,6 +53,10 @@ std::unique_ptr<Screen> OpenScreen(std::string* tried) {
     if (screen == nullptr) continue;
     std::string reason;
     if (screen->Open(&reason)) return screen;
+    if (std::strcmp(screen->Name(), "window") == 0 && (Set("DISPLAY") || Set("WAYLAND_DISPLAY"))) {
+      std::fprintf(stderr, "helix16: %s\n", reason.c_str());
+      continue;
+    }
     *tried += std::string(tried->empty() ? "" : "; ") + screen->Name() + ": " + reason;
   }
   return nullptr;
@@ -55,64 +64,30 @@ std::unique_ptr<Screen> OpenScreen(std::string* tried) {
 
 }  // namespace
 
-int main() {
-  // The ending signals are taken by a thread of their own, so every thread can be stopped
-  // cleanly and the screen restored before the process ends by the same signal.
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGINT);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::puts("helix16 " HELIX16_VERSION);
+      return 0;
+    }
+    std::fputs("helix16: takes no options (try --help)\n", stderr);
+    return 2;
+  }
 
+  SystemRunner runner({.interactive = true, .takeSignals = true});
   std::string tried;
   std::unique_ptr<Screen> screen = OpenScreen(&tried);
   if (screen == nullptr) {
-    std::fprintf(stderr, "helix16: no screen to run on (%s)\n",
-                 tried.empty() ? "no window or terminal screen was built in" : tried.c_str());
+    std::fprintf(stderr, "helix16: no screen to run on%s\n",
+                 tried.empty() ? "" : (" (" + tried + ")").c_str());
     return kFatalExitStatus;
   }
-  activeScreen = screen.get();
-  // Crashes, and the other signals whose default is to end the process: restore, then die by them.
-  for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGQUIT, SIGUSR1,
-                    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ})
-    std::signal(crash, OnCrash);
-
-  std::thread signalWaiter([&ending] {
-    int signal = 0;
-    if (sigwait(&ending, &signal) == 0) stopSignal.store(signal);
-  });
-  signalWaiter.detach();
-
-  keyboard.SetInteractive(true);
-  ClockThread clock(events);
-  events.SetTimerDriver(&clock);
-  std::atomic<int> status{0};
-  std::thread system([&status] {
-    status.store(RunSystem());
-    systemEnded.store(true);
-  });
-
-  Host host;
-  screen->Run(host);
-  screen->Close();
-  activeScreen = nullptr;
-
-  if (int signal = stopSignal.load(); signal != 0 && !systemEnded.load()) {
-    // Die by the signal, as the caller expects.
-    std::signal(signal, SIG_DFL);
-    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
-    std::raise(signal);
-    std::_Exit(128 + signal);
-  }
-  if (quitRequested.load() && !systemEnded.load()) {
-    // The window was closed or the terminal interrupted: end as F10 does. The system thread may
-    // be anywhere, even waiting for a key, so the process ends without waiting for it.
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
-  system.join();
-  clock.Stop();
+  const std::optional<int> status = runner.Run(helix16::RunProgram, *screen);
+  if (!status) std::_Exit(0);  // the screens return first only when asked to quit
   if (runStatus.fatal) std::fprintf(stderr, "helix16: %s\n", runStatus.fatalMessage.c_str());
-  return status.load();
+  return *status;
 }

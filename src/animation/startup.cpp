@@ -15,14 +15,9 @@ namespace helix16 {
 float pointsPerColor = 0;
 double pi = 0;
 
-namespace {
-
-// The store holds 100 points a colour group; a larger answer would index past it.
 bool FitsTheStore(float answer) {
   return answer <= kMaxPointsPerColor;
 }
-
-}  // namespace
 
 void RunProgram() {
   using platform::events;

@@ -17,6 +17,10 @@ inline constexpr int kStartupPalette[16][3] = {
 // The most points a colour group can hold; larger answers are asked for again.
 inline constexpr float kMaxPointsPerColor = 100;
 
+// Whether the prompt takes an answer that reads as this number: the store holds 100 points a
+// colour group, and a larger answer would index past it.
+bool FitsTheStore(float answer);
+
 // Start-up steps 1 to 16, then the main loop; never returns (the program ends by F10 or a fatal
 // failure, which unwind).
 [[noreturn]] void RunProgram();

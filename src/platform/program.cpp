@@ -2,7 +2,6 @@
 // (RunSystem), where the exit status is picked up by the program or the replay tool.
 #include "platform/program.h"
 
-#include "animation/startup.h"
 #include "platform/events.h"
 #include "platform/keyboard.h"
 #include "platform/surface.h"
@@ -45,10 +44,11 @@ void Fatal(std::string_view message) {
   throw ProgramExit{kFatalExitStatus};
 }
 
-int RunSystem() {
+int RunSystem(Entry entry) {
   try {
     InitPlatform();
-    RunProgram();
+    entry();
+    EndProgram();  // an entry that returns ends the program as program end does
   } catch (const ProgramExit& exit) {
     runStatus.ended.store(true);
     return exit.status;

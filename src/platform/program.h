@@ -49,8 +49,12 @@ void InitPlatform();
 
 inline constexpr int kFatalExitStatus = 1;
 
-// Runs the system (the start-up and main loop) on the calling thread until it ends, and returns
-// its exit status.
-int RunSystem();
+// The program's entry: the start-up and the main loop. It never returns: program end and fatal
+// failures unwind out of it.
+using Entry = void (*)();
+
+// Runs the system on the calling thread: the platform's start, then the entry, until the program
+// ends; returns its exit status.
+int RunSystem(Entry entry);
 
 }  // namespace helix16::platform

@@ -71,7 +71,7 @@ TEST_F(ThreadsTest, WholeProgramAgainstTheClockAndADisplayThread) {
   FastClock clock;
   events.SetTimerDriver(&clock);
   std::atomic<int> status{-1};
-  std::thread system([&status] { status.store(RunSystem()); });
+  std::thread system([&status] { status.store(RunSystem(helix16::RunProgram)); });
 
   std::vector<uint8_t> frame(static_cast<size_t>(kWidth) * kHeight);
   uint64_t shown = 0;

@@ -1,17 +1,20 @@
-// The replay controller. The script thread and the system thread take turns under one mutex:
-// exactly one of them runs at a time, so the script reads the program's state without races.
+// The replay controller. The script runs on the display thread as the run's screen, the program
+// on the system thread beside it; the two take turns under one mutex: exactly one of them runs
+// at a time, so the script reads the program's state without races.
 #include "replay.h"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "animation/startup.h"
 #include "outputs.h"
 #include "platform/events.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/screen.h"
+#include "platform/system_runner.h"
 #include "script.h"
 
 namespace helix16::replay {
@@ -71,31 +74,27 @@ class Controller {
   }
   uint64_t SafePoints() const { return platform::events.SafePointsCounted(); }
 
-  // Leaves the system thread parked for good; the process ends without joining it.
-  void Abandon() {
-    if (system_.joinable()) system_.detach();
+  // System thread, before the system starts: wait for the first running command.
+  static void OnSystemStarting(void* context) {
+    auto* self = static_cast<Controller*>(context);
+    {
+      std::unique_lock lock(self->mutex_);
+      self->turn_.wait(lock, [self] { return self->systemTurn_; });
+    }
+    platform::events.SetSafePointHook(&Controller::OnSafePoint, self);
+    keyboard.SetWaitHook(&Controller::OnKeyWanted, self);
+  }
+  // System thread, once the program has ended: the turn goes back for good.
+  static void OnSystemEnded(void* context) {
+    static_cast<Controller*>(context)->Park(Parked::kEnded, /*wait=*/false);
   }
 
  private:
   // Script thread: give the turn to the system thread and wait until it gives it back.
   void HandOver() {
     std::unique_lock lock(mutex_);
-    if (parked_ == Parked::kNotStarted) {
-      platform::events.SetSafePointHook(&Controller::OnSafePoint, this);
-      keyboard.SetWaitHook(&Controller::OnKeyWanted, this);
-      systemTurn_ = true;
-      system_ = std::thread([this] {
-        {
-          std::unique_lock systemLock(mutex_);
-          turn_.wait(systemLock, [this] { return systemTurn_; });
-        }
-        platform::RunSystem();
-        Park(Parked::kEnded, /*wait=*/false);
-      });
-    } else {
-      systemTurn_ = true;
-      turn_.notify_all();
-    }
+    systemTurn_ = true;
+    turn_.notify_all();
     turn_.wait(lock, [this] { return !systemTurn_; });
   }
 
@@ -166,7 +165,6 @@ class Controller {
   std::mutex mutex_;
   std::condition_variable turn_;
   bool systemTurn_ = false;
-  std::thread system_;
   Parked parked_ = Parked::kNotStarted;
   Until until_ = Until::kSafePoints;
   uint64_t targetSafePoints_ = 0;
@@ -174,61 +172,94 @@ class Controller {
   std::deque<int> typed_;
 };
 
+// The script as the run's screen: it shows nothing, presses the keys and ends the timer's periods
+// where its lines say, and its loop is the script itself.
+class ScriptScreen final : public platform::Screen {
+ public:
+  ScriptScreen(std::istream& in, std::ostream& err, Controller& controller)
+      : in_(in), err_(err), controller_(controller) {}
+  const char* Name() const override { return "script"; }
+  bool Open(std::string*) override { return true; }
+  void Run(platform::ScreenHost&) override { status_ = RunLines(); }
+  void Close() override {}
+  int Status() const { return status_; }
+
+ private:
+  int RunLines() {
+    std::string line;
+    std::string reason;
+    for (int number = 1; std::getline(in_, line); ++number) {
+      if (!RunLine(line, &reason)) {
+        err_ << "line " << number << ": " << reason << '\n';
+        return 2;
+      }
+    }
+    return 0;
+  }
+
+  bool RunLine(const std::string& line, std::string* reason) {
+    Command command;
+    if (!ParseLine(line, &command, reason)) return false;
+    switch (command.kind) {
+      case CommandKind::kNone:
+        return true;
+      case CommandKind::kType:
+        controller_.Type(command.text);
+        return true;
+      case CommandKind::kKey:
+        platform::events.SignalKey(command.key);
+        return true;
+      case CommandKind::kTimer:
+        platform::events.SignalTimer();
+        return true;
+      case CommandKind::kSteps:
+        return controller_.Run(Until::kSafePoints, command.count, reason);
+      case CommandKind::kFrames:
+        return controller_.Run(Until::kFrames, command.count, reason);
+      case CommandKind::kWaitInput:
+        return controller_.Run(Until::kInputWanted, 0, reason);
+      case CommandKind::kScreenshot:
+        return WriteScreenshot(command.text, reason);
+      case CommandKind::kAttrs:
+        return WriteAttrs(command.text, reason);
+      case CommandKind::kText:
+        return WriteFile(command.text, ScreenText(), reason);
+      case CommandKind::kState:
+        return WriteFile(command.text,
+                         StateJson(controller_.WaitingForInput(), controller_.SafePoints()),
+                         reason);
+    }
+    return true;
+  }
+
+  std::istream& in_;
+  std::ostream& err_;
+  Controller& controller_;
+  int status_ = 0;
+};
+
+// No clock: a period ends only where the script says so.
+class ScriptTimer final : public platform::TimerDriver {
+ public:
+  void Start(int64_t) override {}
+  void Stop() override {}
+};
+
 }  // namespace
 
 int RunScript(std::istream& in, std::ostream& err) {
   // Never destroyed: the system thread may stay parked on it until the process ends.
   Controller& controller = *new Controller;
-  std::string line;
-  std::string reason;
-  for (int number = 1; std::getline(in, line); ++number) {
-    Command command;
-    bool ok = ParseLine(line, &command, &reason);
-    if (ok) {
-      switch (command.kind) {
-        case CommandKind::kNone:
-          break;
-        case CommandKind::kType:
-          controller.Type(command.text);
-          break;
-        case CommandKind::kKey:
-          platform::events.SignalKey(command.key);
-          break;
-        case CommandKind::kTimer:
-          platform::events.SignalTimer();
-          break;
-        case CommandKind::kSteps:
-          ok = controller.Run(Until::kSafePoints, command.count, &reason);
-          break;
-        case CommandKind::kFrames:
-          ok = controller.Run(Until::kFrames, command.count, &reason);
-          break;
-        case CommandKind::kWaitInput:
-          ok = controller.Run(Until::kInputWanted, 0, &reason);
-          break;
-        case CommandKind::kScreenshot:
-          ok = WriteScreenshot(command.text, &reason);
-          break;
-        case CommandKind::kAttrs:
-          ok = WriteAttrs(command.text, &reason);
-          break;
-        case CommandKind::kText:
-          ok = WriteFile(command.text, ScreenText(), &reason);
-          break;
-        case CommandKind::kState:
-          ok = WriteFile(command.text,
-                         StateJson(controller.WaitingForInput(), controller.SafePoints()), &reason);
-          break;
-      }
-    }
-    if (!ok) {
-      err << "line " << number << ": " << reason << '\n';
-      controller.Abandon();
-      return 2;
-    }
-  }
-  controller.Abandon();
-  return 0;
+  ScriptTimer& timer = *new ScriptTimer;
+  platform::RunnerOptions options;
+  options.timer = &timer;
+  options.systemStarting = &Controller::OnSystemStarting;
+  options.systemEnded = &Controller::OnSystemEnded;
+  options.context = &controller;
+  platform::SystemRunner runner(options);
+  ScriptScreen screen(in, err, controller);
+  runner.Run(RunProgram, screen);  // the system is left where the script stopped it
+  return screen.Status();
 }
 
 }  // namespace helix16::replay
