@@ -1,14 +1,20 @@
 // Fuzz target: the terminal screen's key decoding, over a run of keys as the terminal library
-// returns them, each delivered to the keyboard as the display thread does. Each key is five
-// bytes: a flag byte (bit 0: a library key code rather than a character) and the code, little
-// endian. Checked: only Ctrl+C asks to end and only the library's resize code resizes; a press
-// is a key the keyboard knows, printable characters are themselves; enabled F9 and F10 only
-// signal their events (one dispatch each however often pressed) and every other press is queued,
-// never more than the queue holds.
+// returns them, through the reading of escape sequences, each result delivered to the keyboard
+// as the display thread does. Each input is five bytes: a flag byte (bit 0: a library key code
+// rather than a character; bit 1: nothing came in time before it, so what is held is flushed)
+// and the code, little endian. Checked: only Ctrl+C asks to end and only the library's resize
+// code resizes, each as the meaning of its own input; a character read while nothing is held
+// is one key, itself where printable; a sequence that ends gives F9 or F10 exactly when its text
+// is one of their forms (checked against patterns written apart from the decoder) and one other
+// key otherwise; a press is a key the keyboard knows; enabled F9 and F10 only signal their
+// events (one dispatch each however often pressed) and every other press is queued, never more
+// than the queue holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
+#include <string>
 
 #include "platform/events.h"
 #include "platform/keyboard.h"
@@ -35,6 +41,21 @@ bool KnownKey(int key) {
          key == kKeyF10 || key == kKeyOther;
 }
 
+// The forms of F9 and F10, from the terminals' documentation: CSI 20 ~ (21 for F10) with an
+// optional ";modifier", rxvt's CSI 20 $ / ^ / @, and SS3 w (x) after optional modifier digits,
+// with CSI and SS3 in their 7-bit and 8-bit forms.
+int FunctionKeyForm(const std::string& text) {
+  static const std::regex csi("^(\x1b\\[|\x9b)2([01])(;[0-9]+)?~$|^(\x1b\\[|\x9b)2([01])[$^@]$");
+  static const std::regex ss3("^(\x1bO|\x8f)[0-9]*([wx])$");
+  std::smatch match;
+  if (std::regex_match(text, match, csi)) {
+    const std::string digit = match[2].matched ? match[2].str() : match[5].str();
+    return digit == "0" ? kKeyF9 : kKeyF10;
+  }
+  if (std::regex_match(text, match, ss3)) return match[2].str() == "w" ? kKeyF9 : kKeyF10;
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,34 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f10Runs = 0;
   events.SetKeyHandler(9, [] { ++f9Runs; });
   events.SetKeyHandler(10, [] { ++f10Runs; });
-  // F10 stays off when the first byte is odd: its presses are then queued like other keys.
-  const bool f10Enabled = size == 0 || (data[0] & 1) == 0;
+  // F10 stays off when the first byte's bit 2 is set: its presses are then queued like others.
+  const bool f10Enabled = size == 0 || (data[0] & 4) == 0;
   events.EnableKey(9);
   if (f10Enabled) events.EnableKey(10);
 
+  KeySequences sequences;
+  std::string held;  // the characters of the sequence held so far
   size_t pressed = 0;
   bool f9Pressed = false;
   bool f10Pressed = false;
-  for (size_t at = 0; at + kRecord <= size; at += kRecord) {
-    const bool keyCode = (data[at] & 1) != 0;
-    const uint32_t code =
-        static_cast<uint32_t>(data[at + 1]) | static_cast<uint32_t>(data[at + 2]) << 8 |
-        static_cast<uint32_t>(data[at + 3]) << 16 | static_cast<uint32_t>(data[at + 4]) << 24;
-    const KeyMeaning meaning = DecodeKey(code, keyCode);
-    switch (meaning.action) {
-      case KeyAction::kQuit:
-        if (keyCode || code != 3) Fail("asks to end", code, keyCode);
-        continue;
-      case KeyAction::kResize:
-        if (!keyCode || code != static_cast<uint32_t>(kCursesKeyResize))
-          Fail("resizes", code, keyCode);
-        continue;
-      case KeyAction::kPress:
-        break;
-    }
+  auto deliver = [&](const KeyMeaning& meaning, uint32_t code, bool keyCode) {
     if (!KnownKey(meaning.key)) Fail("presses an unknown key", code, keyCode);
-    if (!keyCode && code >= 32 && code <= 126 && meaning.key != static_cast<int>(code))
-      Fail("a printable character is not itself", code, keyCode);
     keyboard.Press(meaning.key);
     if (meaning.key == kKeyF9) {
       f9Pressed = true;
@@ -79,6 +84,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       f10Pressed = true;
     } else {
       ++pressed;
+    }
+  };
+
+  for (size_t at = 0; at + kRecord <= size; at += kRecord) {
+    const bool keyCode = (data[at] & 1) != 0;
+    const uint32_t code =
+        static_cast<uint32_t>(data[at + 1]) | static_cast<uint32_t>(data[at + 2]) << 8 |
+        static_cast<uint32_t>(data[at + 3]) << 16 | static_cast<uint32_t>(data[at + 4]) << 24;
+    if ((data[at] & 2) != 0) {
+      const KeySequences::Keys flushed = sequences.Flush();
+      if (flushed.count != (held.empty() ? 0 : 1) ||
+          (flushed.count == 1 && flushed.keys[0].key != kKeyOther))
+        Fail("a flush gives other than one other key for what is held", code, keyCode);
+      for (int k = 0; k < flushed.count; ++k) deliver(flushed.keys[k], code, keyCode);
+      held.clear();
+    }
+
+    const bool wasHeld = sequences.Pending();
+    if (wasHeld != !held.empty()) Fail("holds a sequence it was not given", code, keyCode);
+    const KeySequences::Keys keys = sequences.Feed(code, keyCode);
+    const bool nowHeld = sequences.Pending();
+    for (int k = 0; k < keys.count; ++k) {
+      const KeyMeaning& meaning = keys.keys[k];
+      const bool own = k == keys.count - 1;  // the last meaning may be the input's own
+      if (meaning.action == KeyAction::kQuit && (!own || keyCode || code != 3 || nowHeld))
+        Fail("asks to end", code, keyCode);
+      if (meaning.action == KeyAction::kResize &&
+          (!own || !keyCode || code != static_cast<uint32_t>(kCursesKeyResize)))
+        Fail("resizes", code, keyCode);
+    }
+    if (!wasHeld && !nowHeld) {
+      if (keys.count != 1) Fail("one input while nothing is held is not one key", code, keyCode);
+      if (!keyCode && code >= 32 && code <= 126 && keys.keys[0].key != static_cast<int>(code))
+        Fail("a printable character is not itself", code, keyCode);
+    }
+    // A sequence that ends with this character: F9 or F10 exactly for their forms.
+    if (wasHeld && !nowHeld && !keyCode && code < 256 && keys.count == 1) {
+      const int form = FunctionKeyForm(held + static_cast<char>(code));
+      if (form != 0 && keys.keys[0].key != form)
+        Fail("a function key's form is missed", code, false);
+      if (form == 0 && (keys.keys[0].key == kKeyF9 || keys.keys[0].key == kKeyF10))
+        Fail("a function key from another sequence", code, false);
+    }
+    if (nowHeld) {
+      if (keyCode || code >= 256) Fail("holds a key code", code, keyCode);
+      if (!wasHeld || keys.count != 0) held.clear();
+      held += static_cast<char>(code);
+    } else {
+      held.clear();
+    }
+    for (int k = 0; k < keys.count; ++k) {
+      if (keys.keys[k].action == KeyAction::kPress) deliver(keys.keys[k], code, keyCode);
     }
   }
 

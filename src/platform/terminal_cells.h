@@ -94,7 +94,46 @@ struct KeyMeaning {
 };
 
 // A key read from the terminal: a character (keyCode false) or one of the library's key codes.
-// Ctrl+C arrives as character 3 in raw mode and asks the program to end.
+// Ctrl+C arrives as character 3 in raw mode and asks the program to end. F9 and F10 are also
+// the library's codes of F21, F33, F45 and F57 (and F22 ... F58): the forms with Shift, Ctrl,
+// both and Alt where the terminal's description gives them in the xterm way.
 KeyMeaning DecodeKey(uint32_t code, bool keyCode);
+
+// The escape sequences of F9 and F10 that terminals send whatever their description says, read
+// from the characters the library passes on when the description lacks them:
+//   CSI 20 ~ and CSI 21 ~, with a modifier (CSI 20 ; m ~) or rxvt's $, ^ and @ for the ~;
+//   SS3 w and SS3 x (a VT100's keypad keys that its description names F9 and F10), optionally
+//   with a modifier digit;
+// CSI being ESC [ or the byte 0x9B and SS3 ESC O or 0x8F. Any other complete sequence is one key
+// the program has no use for (kKeyOther) rather than characters typed; an Escape that nothing
+// follows in time, or a sequence cut short, is kKeyOther too. Everything else is DecodeKey's.
+class KeySequences {
+ public:
+  // A sequence longer than this is given up as one other key, and what follows is read afresh.
+  static constexpr int kMaxHeld = 16;
+
+  // What one input gives: at most a held sequence given up and the input's own meaning.
+  struct Keys {
+    KeyMeaning keys[2];
+    int count = 0;
+    void Add(const KeyMeaning& meaning) { keys[count++] = meaning; }
+  };
+
+  // One character (keyCode false) or library key code, as read.
+  Keys Feed(uint32_t code, bool keyCode);
+  // Nothing more came in time: a held Escape or partial sequence is one other key.
+  Keys Flush();
+  bool Pending() const { return state_ != State::kIdle; }
+
+ private:
+  enum class State : uint8_t { kIdle, kEscape, kCsi, kSs3 };
+  // The held sequence's end: the meaning of the whole sequence, then idle.
+  KeyMeaning Finish(uint32_t final);
+
+  State state_ = State::kIdle;
+  char parameters_[kMaxHeld] = {};  // the parameter bytes after the introducer
+  int length_ = 0;
+  bool intermediates_ = false;  // bytes 0x20..0x2F seen: not one of ours
+};
 
 }  // namespace helix16::platform::terminal

@@ -105,11 +105,25 @@ class TerminalScreen final : public Screen {
       *reason = std::string("cannot read the terminal modes: ") + std::strerror(errno);
       return false;
     }
+    // The picture needs a terminal that can move its cursor to any cell.
+    const char* term = std::getenv("TERM");
+    const std::string named = std::string("the terminal type \"") + (term != nullptr ? term : "");
+    int found = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
+      *reason = named + "\" is unknown or cannot be used";
+      return false;
+    }
+    const char* cursorAddress = tigetstr("cup");
+    const bool addressable =
+        cursorAddress != nullptr && cursorAddress != reinterpret_cast<const char*>(-1);
+    del_curterm(cur_term);
+    if (!addressable) {
+      *reason = named + "\" cannot move the cursor to a place on the screen";
+      return false;
+    }
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
-      const char* term = std::getenv("TERM");
-      *reason = std::string("the terminal type \"") + (term != nullptr ? term : "") +
-                "\" is unknown or cannot be used";
+      *reason = named + "\" is unknown or cannot be used";
       return false;
     }
     set_term(screen_);
@@ -161,6 +175,8 @@ class TerminalScreen final : public Screen {
       wint_t code = 0;
       const int got = wget_wch(stdscr, &code);
       if (got == ERR) {
+        // Nothing more came: an Escape or a sequence held so far is a key of its own.
+        if (sequences_.Pending()) Deliver(sequences_.Flush(), host, &dirty);
         if (TerminalHungUp()) {
           // The terminal is gone but no hangup signal reached us (the process that owned the
           // terminal caught it): end as that signal would. It reaches the signal thread, which
@@ -172,7 +188,14 @@ class TerminalScreen final : public Screen {
         }
         continue;
       }
-      const KeyMeaning meaning = DecodeKey(static_cast<uint32_t>(code), got == KEY_CODE_YES);
+      Deliver(sequences_.Feed(static_cast<uint32_t>(code), got == KEY_CODE_YES), host, &dirty);
+    }
+  }
+
+  // Keys read from the terminal, to the keyboard or the host.
+  void Deliver(const KeySequences::Keys& keys, ScreenHost& host, bool* dirty) {
+    for (int k = 0; k < keys.count; ++k) {
+      const KeyMeaning& meaning = keys.keys[k];
       switch (meaning.action) {
         case KeyAction::kPress:
           keyboard.Press(meaning.key);
@@ -182,7 +205,7 @@ class TerminalScreen final : public Screen {
           break;
         case KeyAction::kResize:
           Invalidate();
-          dirty = true;
+          *dirty = true;
           break;
       }
     }
@@ -312,6 +335,7 @@ class TerminalScreen final : public Screen {
   };
 
   SCREEN* screen_ = nullptr;
+  KeySequences sequences_;                 // F9 and F10 as sent where the description lacks them
   static constexpr int kHangupWaits = 20;  // 10 ms each
   int hangupWaits_ = 0;
   bool braille_ = false;

@@ -284,6 +284,33 @@ TEST_F(EventsTest, HookRunsFirstAndItsSignalsAreTakenAtTheSameSafePoint) {
   EXPECT_EQ(AfterSafePoint(), Entries{"hook"});
 }
 
+// A hook that asks to be called only every fifth safe point: the ones between are counted, in
+// runs or one by one, and the events are dispatched at them all the same.
+TEST_F(EventsTest, AHookIsCalledFromTheCountItNamesAndEverySafePointIsCounted) {
+  EnableAll();
+  static std::vector<uint64_t> calledAt;
+  calledAt.clear();
+  events.SetSafePointHook(
+      [](void*) {
+        calledAt.push_back(events.SafePointsCounted());
+        events.CallHookFrom(events.SafePointsCounted() + 5);
+      },
+      nullptr);
+  SafePoint();           // 0: called
+  events.SafePoints(3);  // 1..3
+  events.SignalKey(9);
+  EXPECT_EQ(AfterSafePoint(), (Entries{"9<", "9>"}));  // 4: dispatched, the hook not called
+  events.SafePoints(2);                                // 5: called, 6
+  events.SafePoints(4);                                // 7..9, then 10: called
+  events.SafePoints(4);                                // 11..14: counted at once
+  EXPECT_EQ(calledAt, (std::vector<uint64_t>{0, 5, 10}));
+  EXPECT_EQ(events.SafePointsCounted(), 15u);
+  events.CallHookFrom(0);  // as a completed frame does
+  SafePoint();
+  EXPECT_EQ(calledAt.back(), 15u);
+  events.SetSafePointHook(nullptr, nullptr);
+}
+
 TEST_F(EventsTest, EnablingTheTimerStartsTheDriverAndDropsAStaleTick) {
   FakeDriver driver;
   events.SetTimerDriver(&driver);

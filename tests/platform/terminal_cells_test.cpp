@@ -9,6 +9,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/font.h"
@@ -322,7 +323,12 @@ TEST(TerminalKeys, DecodeKey) {
       {kCursesKeyF0 + 10, true, {KeyAction::kPress, kKeyF10}},
       {kCursesKeyF0 + 8, true, {KeyAction::kPress, kKeyOther}},
       {kCursesKeyF0 + 11, true, {KeyAction::kPress, kKeyOther}},
-      {kCursesKeyF0 + 21, true, {KeyAction::kPress, kKeyOther}},  // Shift+F9
+      // With modifiers where the description gives them the xterm way: F9 and F10 still.
+      {kCursesKeyF0 + 21, true, {KeyAction::kPress, kKeyF9}},     // Shift+F9
+      {kCursesKeyF0 + 34, true, {KeyAction::kPress, kKeyF10}},    // Ctrl+F10
+      {kCursesKeyF0 + 57, true, {KeyAction::kPress, kKeyF9}},     // Alt+F9
+      {kCursesKeyF0 + 20, true, {KeyAction::kPress, kKeyOther}},  // Shift+F8
+      {kCursesKeyF0 + 23, true, {KeyAction::kPress, kKeyOther}},  // Shift+F11
       {kCursesKeyBackspace, true, {KeyAction::kPress, kKeyBackspace}},
       {kCursesKeyEnter, true, {KeyAction::kPress, kKeyEnter}},
       {kCursesKeyResize, true, {KeyAction::kResize, kKeyOther}},
@@ -347,6 +353,81 @@ TEST(TerminalKeys, DecodeKey) {
   for (const Case& c : cases) {
     EXPECT_EQ(DecodeKey(c.code, c.keyCode), c.meaning) << "code " << c.code << " " << c.keyCode;
   }
+}
+
+// The keys that a run of input gives: characters, "|" where nothing more came in time.
+std::vector<int> KeysOf(const std::string& input) {
+  KeySequences sequences;
+  std::vector<int> keys;
+  auto take = [&keys](const KeySequences::Keys& got) {
+    for (int k = 0; k < got.count; ++k)
+      keys.push_back(got.keys[k].action == KeyAction::kQuit ? -1 : got.keys[k].key);
+  };
+  for (unsigned char c : input) take(c == '|' ? sequences.Flush() : sequences.Feed(c, false));
+  take(sequences.Flush());
+  return keys;
+}
+
+TEST(TerminalKeys, FunctionKeySequencesTheDescriptionLacks) {
+  struct Case {
+    const char* input;
+    std::vector<int> keys;
+  };
+  const int other = kKeyOther;
+  const Case cases[] = {
+      {"\x1b[20~", {kKeyF9}},
+      {"\x1b[21~", {kKeyF10}},
+      {"\x1b[20;2~", {kKeyF9}},   // Shift
+      {"\x1b[21;5~", {kKeyF10}},  // Ctrl
+      {"\x1b[20;13~", {kKeyF9}},
+      {"\x1b[20$", {kKeyF9}},  // rxvt's Shift, Ctrl and Ctrl+Shift forms
+      {"\x1b[21^", {kKeyF10}},
+      {"\x1b[21@", {kKeyF10}},
+      {"\x1bOw", {kKeyF9}},  // a VT100's keypad keys that its description names F9, F10
+      {"\x1bOx", {kKeyF10}},
+      {"\x1bO2w", {kKeyF9}},
+      {"\x9b"
+       "20~",
+       {kKeyF9}},  // 8-bit CSI and SS3
+      {"\x8fx", {kKeyF10}},
+      // Other sequences are one key each, never typed characters.
+      {"\x1b[15~", {other}},
+      {"\x1b[A", {other}},
+      {"\x1bOP", {other}},
+      {"\x1b[20;~", {other}},
+      {"\x1b[20;2$", {other}},
+      {"\x1b[20 ~", {other}},
+      {"\x1b[201~", {other}},
+      {"\x1b[19~\x1b[20~", {other, kKeyF9}},
+      // An Escape on its own, or before a plain character (Alt+key), stays a key of its own.
+      {"\x1b", {other}},
+      {"\x1b|5", {other, '5'}},
+      {"\x1b"
+       "5",
+       {other, '5'}},
+      {"\x1b\x1b[21~", {other, kKeyF10}},
+      // A sequence cut short by a pause, by a control character or by Ctrl+C.
+      {"\x1b[2|0~", {other, '0', '~'}},
+      {"\x1b[2\r", {other, kKeyEnter}},
+      {"\x1b[\x03", {other, -1}},
+      // Too long to be a key: given up, and what follows is read afresh.
+      {"\x1b[1111111111111111"
+       "12~",
+       {other, '1', '2', '~'}},
+      {"12\b", {'1', '2', kKeyBackspace}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeysOf(c.input), c.keys) << "input " << c.input;
+}
+
+TEST(TerminalKeys, AKeyCodeEndsAHeldSequence) {
+  KeySequences sequences;
+  EXPECT_EQ(sequences.Feed(0x1b, false).count, 0);
+  EXPECT_TRUE(sequences.Pending());
+  const KeySequences::Keys keys = sequences.Feed(kCursesKeyF0 + 9, true);
+  ASSERT_EQ(keys.count, 2);
+  EXPECT_EQ(keys.keys[0], (KeyMeaning{KeyAction::kPress, kKeyOther}));
+  EXPECT_EQ(keys.keys[1], (KeyMeaning{KeyAction::kPress, kKeyF9}));
+  EXPECT_FALSE(sequences.Pending());
 }
 
 }  // namespace
