@@ -7,12 +7,17 @@
 #if HELIX16_HAVE_SDL2
 
 #include <SDL.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -50,6 +55,29 @@ static_assert(Argb(Colour(63, 63, 63)) == 0xFFFFFFFFu);
 static_assert(Argb(Colour(0, 0, 42)) == 0xFF0000AAu);
 static_assert(Argb(Colour(21, 21, 21)) == 0xFF555555u);
 
+// Why an X display could not be opened: for one on this machine, what connecting to its socket
+// says (no server there, or the server's refusal), else SDL's own words.
+std::string WhyNoX(const std::string& display) {
+  const std::string said = SDL_GetError();
+  const size_t colon = display.rfind(':');
+  const std::string host = colon == std::string::npos ? "" : display.substr(0, colon);
+  if (colon == std::string::npos || (!host.empty() && host != "unix")) return said;
+  const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return said;
+  const std::string path = "/tmp/.X11-unix/X" + number;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket < 0) return said;
+  const bool reached =
+      connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const int error = errno;
+  close(socket);
+  if (!reached) return "no X server at " + path + ": " + std::strerror(error);
+  return "the X server there refused the connection";
+}
+
 bool IsModifier(SDL_Keycode key) {
   switch (key) {
     case SDLK_LCTRL:
@@ -77,14 +105,24 @@ class WindowScreen final : public Screen {
   const char* Name() const override { return "window"; }
 
   bool Open(std::string* reason) override {
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    const bool wayland = Set("WAYLAND_DISPLAY");
+    const bool x11 = Set("DISPLAY");
+    if (!x11 && !wayland) {
       *reason = "no display server (DISPLAY and WAYLAND_DISPLAY unset)";
       return false;
     }
     // The program takes the ending signals itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail(reason, SDL_GetError());
+    // Only the drivers of the displays named, so that a display that cannot be opened is said to
+    // be one, and no other driver is tried in its place (with its own messages, a Wayland
+    // library's about XDG_RUNTIME_DIR for one). SDL_VIDEODRIVER, when set, still decides.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      const std::string display = std::getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+      return Fail(reason, "cannot open display " + display + " (" +
+                              (wayland ? std::string(SDL_GetError()) : WhyNoX(display)) + ")");
+    }
     initialised_ = true;
 
     const char* driver = SDL_GetCurrentVideoDriver();
