@@ -120,8 +120,10 @@ class WindowScreen final : public Screen {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       const std::string display = std::getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
-      return Fail(reason, "cannot open display " + display + " (" +
-                              (wayland ? std::string(SDL_GetError()) : WhyNoX(display)) + ")");
+      *reason = "cannot open display " + display + " (" +
+                (wayland ? std::string(SDL_GetError()) : WhyNoX(display)) + ")";
+      SDL_Quit();  // what the failed start set up (its D-Bus connection) goes with it
+      return false;
     }
     initialised_ = true;
 

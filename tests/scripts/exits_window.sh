@@ -202,13 +202,18 @@ if start_program server-gone; then
 fi
 
 # 7. No display server answers and standard input is no terminal: nothing to run on, a fatal
-# failure at start (1) with the reason, under a timeout so that waiting for a key is a failure.
+# failure at start (1), the display named with the reason and then the terminal's, under a
+# timeout so that waiting for a key is a failure. (The D-Bus library that SDL starts keeps an
+# allocation that LeakSanitizer would add to standard error.)
 current=no-server
-DISPLAY=:7999 timeout 20 "$program" < /dev/null > "$scratch/$current.out" 2> "$scratch/$current.err"
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 DISPLAY=:7999 timeout 20 "$program" < /dev/null > "$scratch/$current.out" 2> "$scratch/$current.err"
 status=$?
 [ "$status" = 1 ] || fail "exit status $status, expected 1"
-grep -q 'no screen to run on.*window.*terminal' "$scratch/$current.err" ||
+grep -qx 'helix16: cannot open display :7999 (no X server at /tmp/.X11-unix/X7999: .*)' \
+  "$scratch/$current.err" || fail "the display is not named with the reason on standard error"
+grep -q 'no screen to run on.*terminal' "$scratch/$current.err" ||
   fail "no reason on standard error"
+[ "$(wc -l < "$scratch/$current.err")" = 2 ] || fail "more than the two lines on standard error"
 [ -s "$scratch/$current.out" ] && fail "standard output is not empty"
 
 if [ "$failures" -gt 0 ]; then
