@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "animation/arithmetic.h"
 #include "animation/frame_step.h"
@@ -127,6 +128,11 @@ BENCHMARK(BM_Picture);
 
 int RunMicro(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // What Google Benchmark did not take is refused, as the benchmark's own options are.
+  if (argc > 1) {
+    std::fprintf(stderr, "helix16-bench: unknown option %s (try --help)\n", argv[1]);
+    return 2;
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -1,5 +1,5 @@
-// The headless screen: shows nothing and has no keys. The replay tool, the benchmark and the
-// tests run the whole program on it.
+// The headless screen: shows nothing and has no keys. The benchmark and the tests run the whole
+// program on it.
 #include <chrono>
 #include <thread>
 

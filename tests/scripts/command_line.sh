@@ -65,6 +65,7 @@ cases=(
   "helix16-bench|--screen nowhere|2||helix16-bench: --screen nowhere: not headless, window or terminal"
   "helix16-bench|--fast|2||helix16-bench: unknown option --fast (try --help)"
   "helix16-bench|--pace --count abc|2||helix16-bench: --count abc: not a number"
+  "helix16-bench|--micro --bogus|2||helix16-bench: unknown option --bogus (try --help)"
 )
 
 # The inside of the pseudo-terminal: modes before and after, the status and the time taken.

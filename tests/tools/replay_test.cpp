@@ -66,6 +66,20 @@ TEST(Replay, StepsCountSafePoints) {
   EXPECT_EQ(JsonNumber(run.File("b.json"), "safePoints"), 7);
 }
 
+// `frames` stops where as many `steps` would: at the safe point that begins the next pass, with
+// every safe point on the way counted, also when the run was cut up by other stops before.
+TEST(Replay, FramesAndStepsStopAtTheSameSafePoint) {
+  ReplayRun frames("answer 3\nsteps 40\nframes 1\nsteps 100\nframes 2\nstate @/s.json\n");
+  ASSERT_EQ(frames.status(), 0) << frames.stderr_text();
+  const std::string state = frames.File("s.json");
+  EXPECT_EQ(JsonNumber(state, "framesCompleted"), 3);
+  const long long safePoints = static_cast<long long>(JsonNumber(state, "safePoints"));
+  ReplayRun steps("answer 3\nsteps " + std::to_string(safePoints - 1) +
+                  "\nsteps 1\nstate @/s.json\n");
+  ASSERT_EQ(steps.status(), 0) << steps.stderr_text();
+  EXPECT_EQ(steps.File("s.json"), state);
+}
+
 TEST(Replay, WaitInputStopsAtThePrompt) {
   ReplayRun run("wait-input\nstate @/s.json\ntext @/t.txt\n");
   ASSERT_EQ(run.status(), 0) << run.stderr_text();
