@@ -10,53 +10,9 @@ build=$(cd "${1:?usage: window_real.sh BUILD_DIR}" && pwd)
 program=$build/helix16
 out=$build/window_real
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-for tool in Xvfb xdotool xwininfo xprop xwd convert openbox wmctrl; do
-  command -v "$tool" >/dev/null || skip "$tool is missing (tools/install-deps.sh test installs it)"
-done
-[ -x "$program" ] || { echo "FAIL: $program was not built"; exit 1; }
-ldd "$program" | grep -q 'libSDL2' || skip "helix16 was built without the window screen (SDL2)"
-
-rm -rf "$out"
-mkdir -p "$out"
-scratch=$(mktemp -d /tmp/helix16-window-XXXXXX)
-xvfb_pid=
-wm_pid=
-program_pid=
-cleanup() {
-  for pid in $program_pid $wm_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null &&
-      { timeout 5 tail --pid="$pid" -f /dev/null || kill -KILL "$pid" 2>/dev/null; }
-  done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-# --- The X server (it picks a free display itself) and a window manager. ---
-screen_width=1600
-screen_height=1200
-Xvfb -displayfd 3 -screen 0 ${screen_width}x${screen_height}x24 -nolisten tcp \
-  3>"$scratch/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-timeout 15 bash -c "until [ -s '$scratch/display' ]; do sleep 0.05; done" ||
-  { echo "FAIL: Xvfb did not start"; cat "$out/xvfb.log"; exit 1; }
-DISPLAY=:$(head -n 1 "$scratch/display")
-export DISPLAY
-unset WAYLAND_DISPLAY
-
-XDG_CONFIG_HOME=$scratch XDG_CACHE_HOME=$scratch openbox --sm-disable >"$out/wm.log" 2>&1 &
-wm_pid=$!
-timeout 15 bash -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-  sleep 0.05; done' || { echo "FAIL: the window manager did not start"; cat "$out/wm.log"; exit 1; }
+x_tools="xwd convert wmctrl"
+# shellcheck source=lib/x_harness.sh
+. "$(dirname "$0")/lib/x_harness.sh"
 
 # --- Helpers. ---
 # In a sanitizer build, leak checking stays off for these runs: the X11 and D-Bus libraries that
@@ -72,16 +28,6 @@ start_program() {  # $1: name of the run
     cat "$out/$1.stderr"
     exit 1
   fi
-}
-
-# Sets win_x, win_y, win_w, win_h to the window's inside on the screen.
-geometry() {
-  local info
-  info=$(timeout 10 xwininfo -id "$window")
-  win_x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-  win_y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-  win_w=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
-  win_h=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
 }
 
 # Waits up to 5 s for the window's inside to measure $1 x $2, then leaves geometry's result.

@@ -11,52 +11,14 @@ program=$build/helix16
 replay=$build/helix16-replay
 out=$build/window_scale
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-for tool in Xvfb xdotool xwininfo xprop xwd convert compare openbox; do
-  command -v "$tool" >/dev/null || skip "$tool is missing (tools/install-deps.sh test installs it)"
-done
-[ -x "$program" ] && [ -x "$replay" ] || { echo "FAIL: $program or $replay was not built"; exit 1; }
-ldd "$program" | grep -q 'libSDL2' || skip "helix16 was built without the window screen (SDL2)"
-
-rm -rf "$out"
-mkdir -p "$out"
-scratch=$(mktemp -d /tmp/helix16-scale-XXXXXX)
-xvfb_pid=
-wm_pid=
-program_pid=
-cleanup() {
-  for pid in $program_pid $wm_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null &&
-      { timeout 5 tail --pid="$pid" -f /dev/null || kill -KILL "$pid" 2>/dev/null; }
-  done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+x_tools="xwd convert compare"
+[ -x "$replay" ] || { echo "FAIL: $replay was not built"; exit 1; }
+# shellcheck source=lib/x_harness.sh
+. "$(dirname "$0")/lib/x_harness.sh"
 
 # The reference: the screen after an answer of 0 and two ticks, as the replay tool draws it.
 printf 'answer 0\nframes 1\ntimer\nframes 1\ntimer\nframes 1\nscreenshot %s\n' "$out/reference.png" |
   "$replay" || { echo "FAIL: the replay tool could not draw the reference"; exit 1; }
-
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$scratch/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-timeout 15 bash -c "until [ -s '$scratch/display' ]; do sleep 0.05; done" ||
-  { echo "FAIL: Xvfb did not start"; cat "$out/xvfb.log"; exit 1; }
-DISPLAY=:$(head -n 1 "$scratch/display")
-export DISPLAY
-unset WAYLAND_DISPLAY
-XDG_CONFIG_HOME=$scratch XDG_CACHE_HOME=$scratch openbox --sm-disable >"$out/wm.log" 2>&1 &
-wm_pid=$!
-timeout 15 bash -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-  sleep 0.05; done' || { echo "FAIL: the window manager did not start"; cat "$out/wm.log"; exit 1; }
 
 # Leak checking stays off in a sanitizer build: the X11 libraries that SDL loads keep allocations.
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_VIDEODRIVER=x11 \
@@ -68,15 +30,6 @@ timeout 10 xdotool type --window "$window" 0
 timeout 10 xdotool key --window "$window" Return
 sleep 2.5 # two ticks: the hint stands on row 3
 
-# Sets win_x, win_y, win_w, win_h to the window's inside on the screen.
-geometry() {
-  local info
-  info=$(timeout 10 xwininfo -id "$window")
-  win_x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-  win_y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-  win_w=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
-  win_h=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
-}
 # Resizes the window to $1 x $2 and takes a screenshot of its inside as $3.png.
 resized_shot() {
   timeout 10 xdotool windowsize "$window" "$1" "$2"
