@@ -48,9 +48,11 @@ bool Set(const char* name) {
 // opened is reported at once, before the terminal takes over.
 std::unique_ptr<Screen> OpenScreen(std::string* tried) {
   using Maker = std::unique_ptr<Screen> (*)();
+  bool built = false;
   for (Maker make : {Maker{MakeWindowScreen}, Maker{MakeTerminalScreen}}) {
     std::unique_ptr<Screen> screen = make();
     if (screen == nullptr) continue;
+    built = true;
     std::string reason;
     if (screen->Open(&reason)) return screen;
     if (std::strcmp(screen->Name(), "window") == 0 && (Set("DISPLAY") || Set("WAYLAND_DISPLAY"))) {
@@ -59,6 +61,7 @@ std::unique_ptr<Screen> OpenScreen(std::string* tried) {
     }
     *tried += std::string(tried->empty() ? "" : "; ") + screen->Name() + ": " + reason;
   }
+  if (!built) *tried = "no window or terminal screen was built in";
   return nullptr;
 }
 
