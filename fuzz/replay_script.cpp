@@ -105,6 +105,7 @@ void CheckLine(std::string_view line) {
       if (blank != std::string_view::npos) Fail(line, "an argument taken where none is allowed");
       break;
     case CommandKind::kScreenshot:
+    case CommandKind::kView:
     case CommandKind::kAttrs:
     case CommandKind::kText:
     case CommandKind::kState:

@@ -235,7 +235,7 @@ class TerminalScreen final : public Screen {
     OrderByBrightness(palette, order);
     ResolvePairs(palette);
     frame_.resize(static_cast<size_t>(kWidth) * kHeight);
-    surface.CopyPixels(frame_.data());
+    surface.CopyView(frame_.data());
 
     const int top = (LINES - kTextRows) / 2;
     const int left = (COLS - kTextColumns) / 2;

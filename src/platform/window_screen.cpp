@@ -35,15 +35,10 @@ bool Set(const char* name) {
   return value != nullptr && value[0] != '\0';
 }
 
-// A palette level 0..63 as an 8-bit channel.
-constexpr uint32_t Channel(uint32_t level) {
-  return (std::min(level, 63u) * 255 + 31) / 63;
-}
-
 // A colour value (red + 256 green + 65536 blue) as an ARGB8888 pixel.
 constexpr uint32_t Argb(uint32_t colour) {
-  return 0xFF000000u | Channel(colour & 0xFF) << 16 | Channel(colour >> 8 & 0xFF) << 8 |
-         Channel(colour >> 16 & 0xFF);
+  const Rgb8 c = ChannelsOf(colour);
+  return 0xFF000000u | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | uint32_t{c.blue};
 }
 
 static_assert(Argb(Colour(63, 63, 63)) == 0xFFFFFFFFu);
@@ -203,7 +198,7 @@ class WindowScreen final : public Screen {
   void Present() {
     uint32_t colours[kAttributes];
     for (int a = 0; a < kAttributes; ++a) colours[a] = Argb(surface.PaletteEntry(a));
-    surface.CopyPixels(attributes_.data());
+    surface.CopyView(attributes_.data());
 
     void* pixels = nullptr;
     int pitch = 0;

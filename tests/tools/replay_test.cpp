@@ -1,8 +1,13 @@
 // The replay tool's contract: script commands, stop conditions, exit statuses and outputs.
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
+#include "platform/surface.h"
+#include "support/cell_reader.h"
 #include "support/replay_runner.h"
 
 namespace helix16 {
@@ -119,6 +124,63 @@ TEST(Replay, TypedEscapes) {
   ASSERT_EQ(backslash.status(), 0) << backslash.stderr_text();
   EXPECT_EQ(backslash.TextRow("t.txt", 1).substr(0, 32), "Points of each color(max 100)? \\");
   EXPECT_EQ(backslash.TextRow("t.txt", 3).substr(0, 15), "Redo from start");
+}
+
+// A PNG written by the tool as 640 x 480 RGB bytes; empty when it cannot be read.
+std::vector<uint8_t> ReadRgb(const std::string& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (image.width != 640 || image.height != 480 ||
+      png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
+    return {};
+  return rgb;
+}
+
+// The overlay after its third tick, with the circles of 40 points a colour passing over it.
+TEST(Replay, ViewShowsTheStatisticsRowsWholeAndTheScreenshotStaysTheSurface) {
+  ReplayRun run(
+      "answer 40\nframes 120\ntimer\nframes 200\nkey F9\nframes 200\ntimer\nframes 200\n"
+      "timer\nframes 1\nview @/view.png\nscreenshot @/shot.png\nattrs @/attrs.raw\n"
+      "state @/state.json\n");
+  ASSERT_EQ(run.status(), 0) << run.stderr_text();
+  const std::vector<double> palette = JsonNumbers(JsonValue(run.File("state.json"), "palette"));
+  ASSERT_EQ(palette.size(), 16u);
+  const auto colour = [&palette](int a) {
+    return platform::ChannelsOf(static_cast<uint32_t>(palette[a]));
+  };
+
+  // A printed blank leaves nothing in the text layer, so a circle may show in the cell of a
+  // blank: there the row reads '?'. Every other character must be there.
+  const std::vector<uint8_t> view = ReadRgb(run.File("view.png"));
+  ASSERT_FALSE(view.empty());
+  const struct {
+    int row;
+    const char* pattern;  // a blank (never inside brackets) stands for ' ' or '?'
+  } rows[] = {
+      {1, "FPS: *%?[0-9]+\\.[0-9]+ *"},
+      {2, "PPS: *%?[0-9]+\\.[0-9]+ *"},  // "00" left over from a longer rate
+      {3, "Press <F9> to hide statistics\\. *"},
+      {29, "Total frames drawn: 600  Total circles drawn: [0-9]+  Time: 2 seconds\\. *"},
+  };
+  for (const auto& r : rows) {
+    const std::string text = testing::ReadCellRow(view.data(), colour(15), colour(0), r.row);
+    const std::string pattern = std::regex_replace(r.pattern, std::regex(" "), "[ ?]");
+    EXPECT_TRUE(std::regex_match(text, std::regex(pattern))) << "row " << r.row << ": " << text;
+  }
+
+  // The screenshot is the surface itself: every pixel its attribute's colour, text eaten or not.
+  const std::vector<uint8_t> shot = ReadRgb(run.File("shot.png"));
+  const std::string attrs = run.File("attrs.raw");
+  ASSERT_EQ(shot.size(), 3u * attrs.size());
+  for (size_t i = 0; i < attrs.size(); ++i) {
+    const platform::Rgb8 c = colour(attrs[i]);
+    ASSERT_TRUE(shot[3 * i] == c.red && shot[3 * i + 1] == c.green && shot[3 * i + 2] == c.blue)
+        << "pixel " << i;
+  }
+  EXPECT_NE(shot, view);  // the circles have crossed the text since it was printed
 }
 
 }  // namespace

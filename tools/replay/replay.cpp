@@ -192,6 +192,9 @@ int RunScript(std::istream& in, std::ostream& err) {
         case CommandKind::kScreenshot:
           ok = WriteScreenshot(command.text, &reason);
           break;
+        case CommandKind::kView:
+          ok = WriteView(command.text, &reason);
+          break;
         case CommandKind::kAttrs:
           ok = WriteAttrs(command.text, &reason);
           break;

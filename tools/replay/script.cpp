@@ -84,6 +84,7 @@ bool ParseLine(std::string_view line, Command* command, std::string* reason) {
     std::string_view name;
     CommandKind kind;
   } outputs[] = {{"screenshot", CommandKind::kScreenshot},
+                 {"view", CommandKind::kView},
                  {"attrs", CommandKind::kAttrs},
                  {"text", CommandKind::kText},
                  {"state", CommandKind::kState}};

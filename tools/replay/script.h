@@ -17,6 +17,7 @@ enum class CommandKind {
   kFrames,
   kWaitInput,
   kScreenshot,
+  kView,
   kAttrs,
   kText,
   kState,
