@@ -13,6 +13,7 @@
 
 #include "platform/events.h"
 #include "platform/keyboard.h"
+#include "platform/pace.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 #include "platform/timer.h"
@@ -85,6 +86,7 @@ int main() {
   signalWaiter.detach();
 
   keyboard.SetInteractive(true);
+  pace.EnableKeys(true);  // a user may choose the pace once the animation runs
   ClockThread clock(events);
   events.SetTimerDriver(&clock);
   std::atomic<int> status{0};

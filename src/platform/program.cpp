@@ -5,6 +5,7 @@
 #include "animation/startup.h"
 #include "platform/events.h"
 #include "platform/keyboard.h"
+#include "platform/pace.h"
 #include "platform/surface.h"
 
 namespace helix16::platform {
@@ -27,6 +28,7 @@ void ReturnToTextMode() {
 
 void EndProgram() {
   events.Shutdown();
+  pace.EnableKeys(false);
   ReturnToTextMode();
   runStatus.ended.store(true);
   throw ProgramExit{0};
@@ -34,6 +36,7 @@ void EndProgram() {
 
 void Fatal(std::string_view message) {
   events.Shutdown();
+  pace.EnableKeys(false);  // any key, Space and - included, ends the wait below
   runStatus.fatalMessage.assign(message);
   runStatus.fatal = true;
   if (surface.Column() > 1) surface.LineEnd();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/pace.h"
 #include "platform/surface.h"
 
 namespace helix16::platform {
@@ -116,6 +117,7 @@ class WindowScreen final : public Screen {
     uint64_t shown = 0;
     Clock::time_point next = Clock::now();
     while (!host.Ended()) {
+      ShowPace();
       const Clock::time_point now = Clock::now();
       if (now >= next) {
         const uint64_t generation = surface.Generation();
@@ -188,6 +190,14 @@ class WindowScreen final : public Screen {
                               width >= kWidth && height >= kHeight ? SDL_TRUE : SDL_FALSE);
   }
 
+  // The title names the pace the user chose.
+  void ShowPace() {
+    const int rung = pace.Rung();
+    if (rung == titleRung_) return;
+    titleRung_ = rung;
+    SDL_SetWindowTitle(window_, PaceTitle(rung).c_str());
+  }
+
   void ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
@@ -198,7 +208,7 @@ class WindowScreen final : public Screen {
   void Present() {
     uint32_t colours[kAttributes];
     for (int a = 0; a < kAttributes; ++a) colours[a] = Argb(surface.PaletteEntry(a));
-    surface.CopyView(attributes_.data());
+    surface.CopyView(attributes_.data());  // the text last printed stays readable
 
     void* pixels = nullptr;
     int pitch = 0;
@@ -305,6 +315,7 @@ class WindowScreen final : public Screen {
   bool initialised_ = false;
   bool visible_ = true;
   bool otherKey_ = false;  // a key went down whose text, if any, has not arrived yet
+  int titleRung_ = kUnpacedRung;  // the pace the title names
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
