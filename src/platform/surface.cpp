@@ -216,8 +216,10 @@ void Surface::LineEnd() {
 }
 
 void Surface::PaintCell(int row, int column, char c) {
-  text_[(row - 1) * kTextColumns + column - 1].store(
-      c == ' ' ? kNoText : MakeTextCell(c, kTextAttribute), std::memory_order_relaxed);
+  // A blank is kept too: shown as printed, it keeps the picture out of the gaps between words,
+  // so a printed line reads whole.
+  text_[(row - 1) * kTextColumns + column - 1].store(MakeTextCell(c, kTextAttribute),
+                                                     std::memory_order_relaxed);
   const int left = (column - 1) * kCellWidth;
   const int top = (row - 1) * kCellHeight;
   for (int r = 0; r < kCellHeight; ++r) {

@@ -199,9 +199,8 @@ class Surface {
     return palette_[attribute].load(std::memory_order_relaxed);
   }
   void CopyPixels(uint8_t* out) const;  // kWidth * kHeight bytes, rows from the top
-  // The text layer's cell (row 1..30, column 1..80): what was last printed there and has not
-  // been cleared, scrolled away or printed over since, or kNoText. A blank printed leaves
-  // nothing, as its pixels are blank.
+  // The text layer's cell (row 1..30, column 1..80): what was last printed there (a blank too)
+  // and has not been cleared or scrolled away since, or kNoText.
   TextCell TextAt(int row, int column) const {
     return text_[(row - 1) * kTextColumns + column - 1].load(std::memory_order_relaxed);
   }

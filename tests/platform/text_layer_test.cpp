@@ -17,10 +17,10 @@ class TextLayerTest : public ::testing::Test {
  protected:
   void SetUp() override { surface.SelectGraphicsMode(); }
 
-  // Row 1..30 of the layer as characters, ' ' where a cell holds nothing. A printed blank
-  // leaves nothing, so the two never need telling apart.
+  // Row 1..30 of the layer as characters, '.' where a cell holds nothing (no '.' is printed
+  // here).
   static std::string LayerRow(int row) {
-    std::string text(kTextColumns, ' ');
+    std::string text(kTextColumns, '.');
     for (int column = 1; column <= kTextColumns; ++column) {
       const TextCell cell = surface.TextAt(row, column);
       if (cell == kNoText) continue;
@@ -31,7 +31,7 @@ class TextLayerTest : public ::testing::Test {
   }
 
   static std::string Padded(const std::string& text = "") {
-    return text + std::string(kTextColumns - text.size(), ' ');
+    return text + std::string(kTextColumns - text.size(), '.');
   }
 };
 
@@ -46,7 +46,7 @@ TEST_F(TextLayerTest, PrintingClearingAndScrolling) {
     std::vector<Row> rows;  // every other row holds nothing
   } cases[] = {
       {"a print sets each cell it writes", [] { surface.Print("FPS:"); }, {{1, "FPS:"}}},
-      {"a blank printed leaves nothing",
+      {"a blank printed is kept: the picture stays out of the gaps between words",
        [] {
          surface.Locate(3, 1);
          surface.Print("a b  c");
@@ -59,25 +59,27 @@ TEST_F(TextLayerTest, PrintingClearingAndScrolling) {
          surface.Print("Press <F9> to hide");
        },
        {{1, "Press <F9> to hide statistics."}}},
-      {"a blank printed over a character empties the cell",
+      {"a blank printed over a character takes its place",
        [] {
          surface.Print("12");
          surface.Locate(1, 2);
          surface.PutChar(' ');
        },
-       {{1, "1"}}},
+       {{1, "1 "}}},
       {"the line editor's characters are printed too",
        [] {
          surface.Locate(2, 79);
          for (char c : std::string("-5x")) surface.PutChar(c);
        },
-       {{2, std::string(78, ' ') + "-5"}, {3, "x"}}},
-      {"a picture's cells",
+       {{2, std::string(78, '.') + "-5"}, {3, "x"}}},
+      {"a picture's cells, its leading blanks too",
        [] {
+         surface.Print("FPS:");
+         surface.PrintPicture(60, true);
          surface.Print("PPS:");
          surface.PrintPicture(123456, true);
        },
-       {{1, "PPS:%123456.00"}}},
+       {{1, "FPS:   60.00"}, {2, "PPS:%123456.00"}}},
       {"clear empties the layer",
        [] {
          surface.Print("gone");
@@ -112,7 +114,7 @@ TEST_F(TextLayerTest, PrintingClearingAndScrolling) {
          surface.Print("Total circles drawn:");
          surface.Print(12345678901.0);
        },
-       {{28, std::string(59, ' ') + "Total circles drawn:"}, {29, " 12345678901"}}},
+       {{28, std::string(59, '.') + "Total circles drawn:"}, {29, " 12345678901 "}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

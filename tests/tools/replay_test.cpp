@@ -152,23 +152,21 @@ TEST(Replay, ViewShowsTheStatisticsRowsWholeAndTheScreenshotStaysTheSurface) {
     return platform::ChannelsOf(static_cast<uint32_t>(palette[a]));
   };
 
-  // A printed blank leaves nothing in the text layer, so a circle may show in the cell of a
-  // blank: there the row reads '?'. Every other character must be there.
   const std::vector<uint8_t> view = ReadRgb(run.File("view.png"));
   ASSERT_FALSE(view.empty());
+  // Each row whole, blanks included; the unprinted rest of a row is the picture.
   const struct {
     int row;
-    const char* pattern;  // a blank (never inside brackets) stands for ' ' or '?'
+    const char* pattern;
   } rows[] = {
-      {1, "FPS: *%?[0-9]+\\.[0-9]+ *"},
-      {2, "PPS: *%?[0-9]+\\.[0-9]+ *"},  // "00" left over from a longer rate
-      {3, "Press <F9> to hide statistics\\. *"},
-      {29, "Total frames drawn: 600  Total circles drawn: [0-9]+  Time: 2 seconds\\. *"},
+      {1, "FPS: *[0-9]+\\.[0-9][0-9].*"},
+      {2, "PPS:%?[0-9]+\\.[0-9][0-9].*"},
+      {3, "Press <F9> to hide statistics\\..*"},
+      {29, "Total frames drawn: 600  Total circles drawn: [0-9]+  Time: 2 seconds\\..*"},
   };
   for (const auto& r : rows) {
     const std::string text = testing::ReadCellRow(view.data(), colour(15), colour(0), r.row);
-    const std::string pattern = std::regex_replace(r.pattern, std::regex(" "), "[ ?]");
-    EXPECT_TRUE(std::regex_match(text, std::regex(pattern))) << "row " << r.row << ": " << text;
+    EXPECT_TRUE(std::regex_match(text, std::regex(r.pattern))) << "row " << r.row << ": " << text;
   }
 
   // The screenshot is the surface itself: every pixel its attribute's colour, text eaten or not.
