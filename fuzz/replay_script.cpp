@@ -111,6 +111,15 @@ void CheckLine(std::string_view line) {
     case CommandKind::kState:
       if (command.text.empty() || command.text != rest) Fail(line, "the path is not the rest");
       break;
+    case CommandKind::kGif: {
+      uint64_t value = 0;
+      const size_t last = rest.rfind(' ');
+      if (command.text.empty() || last == std::string_view::npos ||
+          command.text != rest.substr(0, last) || !DigitsValue(rest.substr(last + 1), &value) ||
+          value != command.count)
+        Fail(line, "the path and the count are not the rest");
+      break;
+    }
   }
 }
 

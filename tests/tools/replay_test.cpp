@@ -1,6 +1,9 @@
 // The replay tool's contract: script commands, stop conditions, exit statuses and outputs.
 #include <gtest/gtest.h>
 #include <png.h>
+#if HELIX16_HAVE_GIF
+#include <gif_lib.h>
+#endif
 
 #include <regex>
 #include <string>
@@ -99,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Input wanted and no key queued.
                       FailureCase{"frames 1\n", "line 1: "},
                       FailureCase{"answer 5\nwait-input\n", "line 2: "},
-                      FailureCase{"state /nonexistent-folder/s.json\n", "line 1: "}));
+                      FailureCase{"state /nonexistent-folder/s.json\n", "line 1: "},
+                      FailureCase{"answer 1\ngif @/a.gif\n", "line 2: "},
+                      FailureCase{"answer 1\ngif 8\n", "line 2: "},
+                      FailureCase{"answer 1\ngif @/a.gif -8\n", "line 2: "}));
 
 TEST(Replay, WhatRanBeforeAFailureStaysDone) {
   ReplayRun run("answer 2\nframes 2\nstate @/s.json\nbogus\n");
@@ -180,6 +186,58 @@ TEST(Replay, ViewShowsTheStatisticsRowsWholeAndTheScreenshotStaysTheSurface) {
   }
   EXPECT_NE(shot, view);  // the circles have crossed the text since it was printed
 }
+
+#if HELIX16_HAVE_GIF
+// Six frames make three pictures, one every second frame, 3, 3 and 4 hundredths each (60
+// frames a second), looping; laid over each other they give the view after the sixth frame.
+TEST(Replay, GifRecordsEverySecondFrameAsTheViewAt60FramesASecond) {
+  ReplayRun run(
+      "answer 10\nframes 3\ntimer\nframes 1\ntimer\ngif @/a.gif 6\nview @/view.png\n"
+      "state @/state.json\n");
+  ASSERT_EQ(run.status(), 0) << run.stderr_text();
+  EXPECT_EQ(JsonNumber(run.File("state.json"), "framesCompleted"), 10);
+
+  int error = 0;
+  const std::string path = run.Path("a.gif");
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  ASSERT_NE(gif, nullptr) << GifErrorString(error);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  ASSERT_EQ(gif->ImageCount, 3);
+  EXPECT_EQ(gif->SWidth, 640);
+  EXPECT_EQ(gif->SHeight, 480);
+  bool loops = false;
+  for (int e = 0; e < gif->SavedImages[0].ExtensionBlockCount; ++e) {
+    const ExtensionBlock& block = gif->SavedImages[0].ExtensionBlocks[e];
+    loops = loops || (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
+                      std::string(reinterpret_cast<char*>(block.Bytes), 11) == "NETSCAPE2.0");
+  }
+  EXPECT_TRUE(loops);
+
+  std::vector<uint8_t> canvas(640 * 480 * 3, 0);
+  const int delays[] = {3, 3, 4};
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    GraphicsControlBlock control{};
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+    EXPECT_EQ(control.DelayTime, delays[i]) << "picture " << i;
+    const SavedImage& image = gif->SavedImages[i];
+    const ColorMapObject* map =
+        image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
+    for (int y = 0; y < image.ImageDesc.Height; ++y) {
+      for (int x = 0; x < image.ImageDesc.Width; ++x) {
+        const int index = image.RasterBits[y * image.ImageDesc.Width + x];
+        if (index == control.TransparentColor) continue;
+        const size_t at =
+            3 * static_cast<size_t>((image.ImageDesc.Top + y) * 640 + image.ImageDesc.Left + x);
+        canvas[at] = map->Colors[index].Red;
+        canvas[at + 1] = map->Colors[index].Green;
+        canvas[at + 2] = map->Colors[index].Blue;
+      }
+    }
+  }
+  DGifCloseFile(gif, &error);
+  EXPECT_EQ(canvas, ReadRgb(run.File("view.png")));
+}
+#endif
 
 }  // namespace
 }  // namespace helix16

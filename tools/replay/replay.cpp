@@ -7,11 +7,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "gif.h"
 #include "outputs.h"
 #include "platform/events.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/surface.h"
 #include "script.h"
 
 namespace helix16::replay {
@@ -157,6 +160,24 @@ class Controller {
   std::deque<int> typed_;
 };
 
+// gif PATH FRAMES: runs the frames one by one and records the view after every second one.
+bool RecordGif(Controller& controller, const Command& command, std::string* reason) {
+  GifWriter gif;
+  if (!gif.Open(command.text, reason)) return false;
+  std::vector<uint8_t> view(platform::kWidth * platform::kHeight);
+  platform::Rgb8 palette[platform::kAttributes];
+  int pictures = 0;
+  for (uint64_t frame = 1; frame <= command.count; ++frame) {
+    if (!controller.Run(Until::kFrames, 1, reason)) return false;
+    if (frame % kGifFramesPerPicture != 0) continue;
+    platform::surface.CopyView(view.data());
+    for (int a = 0; a < platform::kAttributes; ++a)
+      palette[a] = platform::ChannelsOf(platform::surface.PaletteEntry(a));
+    if (!gif.Add(view.data(), palette, GifDelay(pictures++), reason)) return false;
+  }
+  return gif.Close(reason);
+}
+
 }  // namespace
 
 int RunScript(std::istream& in, std::ostream& err) {
@@ -200,6 +221,9 @@ int RunScript(std::istream& in, std::ostream& err) {
           break;
         case CommandKind::kText:
           ok = WriteFile(command.text, ScreenText(), &reason);
+          break;
+        case CommandKind::kGif:
+          ok = RecordGif(controller, command, &reason);
           break;
         case CommandKind::kState:
           ok = WriteFile(command.text,
