@@ -90,9 +90,10 @@ int main() {
   ClockThread clock(events);
   events.SetTimerDriver(&clock);
   std::atomic<int> status{0};
-  std::thread system([&status] {
+  std::thread system([&status, &screen] {
     status.store(RunSystem());
     systemEnded.store(true);
+    screen->Wake();  // the screen gives the display back at once
   });
 
   Host host;

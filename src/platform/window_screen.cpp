@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -145,7 +146,16 @@ class WindowScreen final : public Screen {
     }
   }
 
+  void Wake() override {
+    std::lock_guard lock(wakeMutex_);
+    if (!initialised_) return;
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+  }
+
   void Close() override {
+    std::lock_guard lock(wakeMutex_);  // no wake while SDL goes
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -312,9 +322,10 @@ class WindowScreen final : public Screen {
     otherKey_ = false;
   }
 
-  bool initialised_ = false;
+  std::mutex wakeMutex_;
+  bool initialised_ = false;  // written under wakeMutex_ once Run can be woken
   bool visible_ = true;
-  bool otherKey_ = false;  // a key went down whose text, if any, has not arrived yet
+  bool otherKey_ = false;         // a key went down whose text, if any, has not arrived yet
   int titleRung_ = kUnpacedRung;  // the pace the title names
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

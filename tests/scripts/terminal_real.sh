@@ -162,9 +162,9 @@ status_is() { area_row 31 | grep -q "^$1 .*$keys_help\$"; }
 expect_statistics() {  # what
   local text
   text=$(screen_text | sed -n "$(((pane_lines - 30) / 2 + 1)),$(((pane_lines - 30) / 2 + 30))p" | cut -c11-90)
-  grep -qE '^FPS:%?[0-9]+\.[0-9][0-9]' <<< "$(sed -n 1p <<< "$text")" ||
+  grep -qE '^FPS: *%?[0-9]+\.[0-9][0-9]' <<< "$(sed -n 1p <<< "$text")" ||
     fail "$1: row 1 is not the frame rate: $(sed -n 1p <<< "$text")"
-  grep -qE '^PPS:%?[0-9]+\.[0-9][0-9]' <<< "$(sed -n 2p <<< "$text")" ||
+  grep -qE '^PPS: *%?[0-9]+\.[0-9][0-9]' <<< "$(sed -n 2p <<< "$text")" ||
     fail "$1: row 2 is not the circle rate: $(sed -n 2p <<< "$text")"
   grep -q '^Press <F9> to hide statistics\.' <<< "$(sed -n 3p <<< "$text")" ||
     fail "$1: row 3 is not the hint to hide: $(sed -n 3p <<< "$text")"

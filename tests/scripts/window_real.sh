@@ -137,7 +137,7 @@ await_end() {
   while kill -0 "$program_pid" 2>/dev/null; do
     now=$(date +%s%N)
     if [ $(((now - start) / 1000000)) -gt $(($1 * 1000)) ]; then return; fi
-    sleep 0.02
+    sleep 0.002
   done
   ended_after=$((($(date +%s%N) - start) / 1000000))
   wait "$program_pid"
@@ -278,7 +278,7 @@ cells() {
 row_of() { sed -n "$2p" <<<"$1"; }  # $1: the cells, $2: row 1..30
 
 # The four statistics rows of a capture's cells ($1), each whole; $2 names the capture.
-rates_row='^(FPS|PPS):%?[0-9]+\.[0-9][0-9]'
+rates_row='^(FPS|PPS): *%?[0-9]+\.[0-9][0-9]'
 totals_row='^Total frames drawn: [0-9]+  Total circles drawn: [0-9]+  Time: [0-9]+ seconds\.'
 expect_statistics() {
   local text=$1 what=$2
