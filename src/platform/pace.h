@@ -77,7 +77,7 @@ class Pace {
   // The wait's decision, exposed for tests: what to do now, and until when to sleep.
   PaceAction Decide(int64_t now, bool eventWaiting, int64_t* sleepUntil);
 
-  // Back to unpaced with no keys, as at program load (tests, program end).
+  // Back to unpaced with no keys, as at program load (tests).
   void Reset();
 
  private:
