@@ -1,11 +1,11 @@
-// The pace of the main loop that a user may choose while the program runs, as an emulator's
-// speed setting. Unpaced (the start, and always in the replay tool and the benchmark) the loop
-// runs as fast as the machine allows and the pace costs one relaxed load and a branch a frame.
-// Once the user chooses a rate, the top of each main-loop pass waits for its frame's moment on a
-// drift-free schedule (frame k at k / rate seconds from the choice); paused, no frame begins.
-// While it waits it passes the safe point whenever an event is signalled or pending, so ticks,
-// F9 and F10 are handled as they come. The keys are taken on the display thread, only once the
-// main loop runs (at the prompt every key goes to the line editor).
+// The pace of the main loop that a user may choose while the program runs. Unpaced (the start, and
+// always in the replay tool and the benchmark) the loop runs as fast as the machine allows and the
+// pace costs one relaxed load and a branch a frame. Once the user chooses a rate, the top of each
+// main-loop pass waits for its frame's moment on a drift-free schedule (frame k at k / rate seconds
+// from the choice); paused, no frame begins. While it waits it passes the safe point whenever an
+// event is signalled or pending, so ticks, F9 and F10 are handled as they come. The keys are taken
+// on the display thread, only once the main loop runs (at the prompt every key goes to the line
+// editor).
 #pragma once
 
 #include <atomic>
