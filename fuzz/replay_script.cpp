@@ -105,11 +105,21 @@ void CheckLine(std::string_view line) {
       if (blank != std::string_view::npos) Fail(line, "an argument taken where none is allowed");
       break;
     case CommandKind::kScreenshot:
+    case CommandKind::kView:
     case CommandKind::kAttrs:
     case CommandKind::kText:
     case CommandKind::kState:
       if (command.text.empty() || command.text != rest) Fail(line, "the path is not the rest");
       break;
+    case CommandKind::kGif: {
+      uint64_t value = 0;
+      const size_t last = rest.rfind(' ');
+      if (command.text.empty() || last == std::string_view::npos ||
+          command.text != rest.substr(0, last) || !DigitsValue(rest.substr(last + 1), &value) ||
+          value != command.count)
+        Fail(line, "the path and the count are not the rest");
+      break;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "animation/startup.h"
+#include "platform/pace.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 #include "platform/system_runner.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
                  tried.empty() ? "" : (" (" + tried + ")").c_str());
     return kFatalExitStatus;
   }
+  pace.EnableKeys(true);  // a user may choose the pace once the animation runs
   const std::optional<int> status = runner.Run(helix16::RunProgram, *screen);
   if (!status) std::_Exit(0);  // the screens return first only when asked to quit
   if (runStatus.fatal) std::fprintf(stderr, "helix16: %s\n", runStatus.fatalMessage.c_str());

@@ -5,7 +5,7 @@
 # line to run and fails.
 set -euo pipefail
 
-run_packages=(g++ cmake make pkg-config libsdl2-dev libncurses-dev libpng-dev)
+run_packages=(g++ cmake make pkg-config libsdl2-dev libncurses-dev libpng-dev libgif-dev)
 test_packages=("${run_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl tmux clang-14
   libclang-rt-14-dev man-db groff-base)

@@ -6,6 +6,7 @@
 #include "animation/particles.h"
 #include "platform/console.h"
 #include "platform/events.h"
+#include "platform/pace.h"
 #include "platform/program.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
@@ -62,7 +63,9 @@ void RunProgram() {
 
   // 17. The main loop: no exit test; F10 or a fatal failure unwinds out of it.
   platform::runStatus.mainLoopStarted.store(true, std::memory_order_relaxed);
+  // A pace the user chose waits for each frame's moment before the pass's safe point.
   for (;;) {
+    platform::pace.AwaitFrame();
     SafePoint();
     FrameStep();
     platform::FrameCompleted();

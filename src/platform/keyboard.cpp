@@ -1,9 +1,10 @@
-// The keyboard: enabled function keys go to the event layer as signals, every other key into a
-// fixed ring that the console input takes from on the system thread. Relies on events.h
-// (KeyEnabled, SignalKey).
+// The keyboard: the pace keys go to the pace while it takes them, enabled function keys to the
+// event layer as signals, every other key into a fixed ring that the console input takes from on
+// the system thread. Relies on pace.h and events.h (KeyEnabled, SignalKey).
 #include "platform/keyboard.h"
 
 #include "platform/events.h"
+#include "platform/pace.h"
 
 namespace helix16::platform {
 
@@ -17,6 +18,7 @@ constexpr int kF10Number = 10;
 }  // namespace
 
 void Keyboard::Press(int key) {
+  if (pace.Key(key)) return;
   if (key == kKeyF9 && events.KeyEnabled(kF9Number)) {
     events.SignalKey(kF9Number);
     return;

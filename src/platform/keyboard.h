@@ -1,5 +1,6 @@
-// Key presses from the screens. Enabled function keys are taken by the event layer; everything
-// else goes into the queue of typed keys that the console input reads on the system thread.
+// Key presses from the screens. The pace keys are taken by the pace once the main loop runs,
+// enabled function keys by the event layer; everything else goes into the queue of typed keys
+// that the console input reads on the system thread.
 #pragma once
 
 #include <condition_variable>
@@ -22,7 +23,8 @@ using KeyWaitHook = void (*)(void* context);
 
 class Keyboard {
  public:
-  // Any thread. Function keys whose event is enabled signal it; every other key is queued.
+  // Any thread. Pace keys the pace takes change it, function keys whose event is enabled signal
+  // it; every other key is queued.
   void Press(int key);
   // Any thread: queue a key for the console input, whatever it is.
   void Queue(int key);

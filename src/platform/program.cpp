@@ -4,6 +4,7 @@
 
 #include "platform/events.h"
 #include "platform/keyboard.h"
+#include "platform/pace.h"
 #include "platform/surface.h"
 
 namespace helix16::platform {
@@ -26,6 +27,7 @@ void ReturnToTextMode() {
 
 void EndProgram() {
   events.Shutdown();
+  pace.EnableKeys(false);
   ReturnToTextMode();
   runStatus.ended.store(true);
   throw ProgramExit{0};
@@ -33,6 +35,7 @@ void EndProgram() {
 
 void Fatal(std::string_view message) {
   events.Shutdown();
+  pace.EnableKeys(false);  // any key, Space and - included, ends the wait below
   runStatus.fatalMessage.assign(message);
   runStatus.fatal = true;
   if (surface.Column() > 1) surface.LineEnd();

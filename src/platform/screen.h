@@ -29,6 +29,9 @@ class Screen {
   virtual void Run(ScreenHost& host) = 0;
   // Gives the display back as it was found. Safe to call more than once.
   virtual void Close() = 0;
+  // Any thread: host.Ended() may have turned true, so Run should look now rather than when its
+  // wait for input ends by itself. Safe before, during and after Close.
+  virtual void Wake() {}
   // Called from a crash signal handler: put the display back with async-signal-safe calls only.
   virtual void EmergencyRestore() noexcept {}
 };

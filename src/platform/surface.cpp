@@ -1,6 +1,7 @@
-// The display surface: pixels, palette, logical window, circles and the text grid. Relies on the
-// font (GlyphRow) for the text cells, on the number texts for printing numbers, and on Fatal for
-// bad arguments. Only the system thread writes; every write ends by bumping the generation once.
+// The display surface: pixels, palette, logical window, circles, the text grid and its text
+// layer. Relies on the font (GlyphRow) for the text cells, on the number texts for printing
+// numbers, and on Fatal for bad arguments. Only the system thread writes; every write ends by
+// bumping the generation once.
 #include "platform/surface.h"
 
 #include <cmath>
@@ -38,6 +39,12 @@ constexpr int64_t kColourMask = 0x3F3F3F;
 constexpr uint8_t kBackground = 0;
 
 constexpr int kScrollPixelRows = kScrollRows * kCellHeight;
+
+// Row r of a printed character's cell: its glyph's pixels in `ink`, the others attribute 0.
+void CellRow(char c, int r, uint8_t ink, uint8_t out[kCellWidth]) {
+  const unsigned bits = GlyphRow(c, r);
+  for (int b = 0; b < kCellWidth; ++b) out[b] = (bits & (0x80u >> b)) != 0 ? ink : kBackground;
+}
 
 // Rounds to nearest, ties to even (the default rounding mode), clamped into int range. Clamping
 // first gives the same as rounding first: the limits are whole numbers, and a value within half
@@ -80,6 +87,7 @@ void Surface::SelectGraphicsMode() {
   for (auto& pixel : pixels_) pixel.store(kBackground, std::memory_order_relaxed);
   for (int a = 0; a < kAttributes; ++a)
     palette_[a].store(kDefaultPalette[a], std::memory_order_relaxed);
+  ClearText();
   windowSet_ = false;
   programWindow_ = false;
   x1_ = y1_ = x2_ = y2_ = 0;
@@ -144,6 +152,7 @@ void Surface::SetPaletteEntry(int attribute, int64_t colour) {
 
 void Surface::Clear() {
   for (auto& pixel : pixels_) pixel.store(kBackground, std::memory_order_relaxed);
+  ClearText();
   row_ = 1;
   column_ = 1;
   Touch();
@@ -207,15 +216,17 @@ void Surface::LineEnd() {
 }
 
 void Surface::PaintCell(int row, int column, char c) {
+  // A blank is kept too: shown as printed, it keeps the picture out of the gaps between words,
+  // so a printed line reads whole.
+  text_[(row - 1) * kTextColumns + column - 1].store(MakeTextCell(c, kTextAttribute),
+                                                     std::memory_order_relaxed);
   const int left = (column - 1) * kCellWidth;
   const int top = (row - 1) * kCellHeight;
   for (int r = 0; r < kCellHeight; ++r) {
-    const unsigned bits = GlyphRow(c, r);
+    uint8_t cellRow[kCellWidth];
+    CellRow(c, r, kTextAttribute, cellRow);
     std::atomic<uint8_t>* line = &pixels_[(top + r) * kWidth + left];
-    for (int b = 0; b < kCellWidth; ++b) {
-      const bool set = (bits & (0x80u >> b)) != 0;
-      line[b].store(set ? kTextAttribute : kBackground, std::memory_order_relaxed);
-    }
+    for (int b = 0; b < kCellWidth; ++b) line[b].store(cellRow[b], std::memory_order_relaxed);
   }
 }
 
@@ -227,11 +238,36 @@ void Surface::ScrollUp() {
                      std::memory_order_relaxed);
   for (int i = kMoved; i < kScrollPixelRows * kWidth; ++i)
     pixels_[i].store(kBackground, std::memory_order_relaxed);
+  // The text layer moves with its pixels.
+  constexpr int kMovedCells = (kScrollRows - 1) * kTextColumns;
+  for (int i = 0; i < kMovedCells; ++i)
+    text_[i].store(text_[i + kTextColumns].load(std::memory_order_relaxed),
+                   std::memory_order_relaxed);
+  for (int i = kMovedCells; i < kScrollRows * kTextColumns; ++i)
+    text_[i].store(kNoText, std::memory_order_relaxed);
   Touch();
+}
+
+void Surface::ClearText() {
+  for (auto& cell : text_) cell.store(kNoText, std::memory_order_relaxed);
 }
 
 void Surface::CopyPixels(uint8_t* out) const {
   for (int i = 0; i < kWidth * kHeight; ++i) out[i] = pixels_[i].load(std::memory_order_relaxed);
+}
+
+void Surface::CopyView(uint8_t* out) const {
+  CopyPixels(out);
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int column = 1; column <= kTextColumns; ++column) {
+      const TextCell cell = TextAt(row, column);
+      if (cell == kNoText) continue;
+      const char c = CharacterOf(cell);
+      const auto ink = static_cast<uint8_t>(AttributeOf(cell));
+      uint8_t* line = out + (row - 1) * kCellHeight * kWidth + (column - 1) * kCellWidth;
+      for (int r = 0; r < kCellHeight; ++r, line += kWidth) CellRow(c, r, ink, line);
+    }
+  }
 }
 
 }  // namespace helix16::platform

@@ -1,7 +1,9 @@
 // The display surface: a 640 x 480 screen of palette attributes 0..15 with a 16-entry palette,
 // the logical window, circles, and an 80 x 30 text grid of 8 x 16 cells whose rows 1 to 29
-// scroll. All state lives here; screens only read it. It is written by the system thread only
-// and read by the display thread through relaxed atomics (plain loads and stores on x86).
+// scroll. Beside the pixels it keeps the text layer: the character last printed in each cell,
+// which the screens show over the picture. All state lives here; screens only read it. It is
+// written by the system thread only and read by the display thread through relaxed atomics
+// (plain loads and stores on x86).
 #pragma once
 
 #include <atomic>
@@ -28,6 +30,37 @@ inline constexpr int kTextAttribute = 15;
 inline constexpr uint32_t Colour(int red, int green, int blue) {
   return static_cast<uint32_t>(red) + 256u * static_cast<uint32_t>(green) +
          65536u * static_cast<uint32_t>(blue);
+}
+
+// A palette level 0..63 as an 8-bit channel: round(level x 255 / 63). No tie arises: 255 level
+// is never 31.5 past a multiple of 63.
+inline constexpr uint8_t Channel8(uint32_t level) {
+  return static_cast<uint8_t>((level * 255 + 31) / 63);
+}
+
+// The three 8-bit channels of a colour value.
+struct Rgb8 {
+  uint8_t red, green, blue;
+  friend bool operator==(const Rgb8&, const Rgb8&) = default;
+};
+inline constexpr Rgb8 ChannelsOf(uint32_t colour) {
+  return {Channel8(colour & 0xFF), Channel8(colour >> 8 & 0xFF), Channel8(colour >> 16 & 0xFF)};
+}
+
+static_assert(Channel8(0) == 0 && Channel8(1) == 4 && Channel8(21) == 85 && Channel8(42) == 170 &&
+              Channel8(63) == 255);
+
+// One cell of the text layer: the character and its attribute, or nothing (0).
+using TextCell = uint16_t;
+inline constexpr TextCell kNoText = 0;
+inline constexpr TextCell MakeTextCell(char c, int attribute) {
+  return static_cast<TextCell>(attribute << 8 | static_cast<unsigned char>(c));
+}
+inline constexpr char CharacterOf(TextCell cell) {
+  return static_cast<char>(cell & 0xFF);
+}
+inline constexpr int AttributeOf(TextCell cell) {
+  return cell >> 8;
 }
 
 // The circles the program draws. Kept here so that a frame's circles are drawn inline.
@@ -166,6 +199,15 @@ class Surface {
     return palette_[attribute].load(std::memory_order_relaxed);
   }
   void CopyPixels(uint8_t* out) const;  // kWidth * kHeight bytes, rows from the top
+  // The text layer's cell (row 1..30, column 1..80): what was last printed there (a blank too)
+  // and has not been cleared or scrolled away since, or kNoText.
+  TextCell TextAt(int row, int column) const {
+    return text_[(row - 1) * kTextColumns + column - 1].load(std::memory_order_relaxed);
+  }
+  // The screen as it is shown: the pixels, with every cell of the text layer painted over them
+  // as it was printed (glyph in its attribute, the rest of the cell attribute 0). Same layout as
+  // CopyPixels.
+  void CopyView(uint8_t* out) const;
   // Bumped by every write to the pixels or the palette; screens skip presenting when unchanged.
   uint64_t Generation() const { return generation_.load(std::memory_order_relaxed); }
 
@@ -195,6 +237,7 @@ class Surface {
   void PrintItem(std::string_view text, bool fit, bool lineEnd);
   void PaintCell(int row, int column, char c);
   void ScrollUp();
+  void ClearText();
   void Touch() {
     generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
@@ -202,6 +245,7 @@ class Surface {
   std::atomic<uint8_t> pixels_[kWidth * kHeight] = {};
   std::atomic<uint32_t> palette_[kAttributes] = {};
   std::atomic<uint64_t> generation_{0};
+  std::atomic<TextCell> text_[kTextColumns * kTextRows] = {};
   bool windowSet_ = false;
   bool programWindow_ = false;  // the window is (-320, -240)-(319, 239): one unit a pixel
   float x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;

@@ -84,11 +84,12 @@ std::optional<int> SystemRunner::Run(Entry entry, Screen& screen) {
   TimerDriver* timer = options_.timer != nullptr ? options_.timer : &realClock;
   events.SetTimerDriver(timer);
   std::atomic<int> status{0};
-  std::thread system([this, entry, &status] {
+  std::thread system([this, entry, &status, &screen] {
     if (options_.systemStarting != nullptr) options_.systemStarting(options_.context);
     status.store(RunSystem(entry));
     systemEnded.store(true);
     if (options_.systemEnded != nullptr) options_.systemEnded(options_.context);
+    screen.Wake();  // the screen gives the display back at once
   });
 
   Host host(options_.quitEndsProcess);

@@ -18,17 +18,13 @@ constexpr uint32_t Level(uint32_t colour, int shift) {
   return std::min(colour >> shift & 0xFF, 63u);
 }
 
-// A palette level 0..63 as an 8-bit channel.
-constexpr int Channel(uint32_t level) {
-  return static_cast<int>((level * 255 + 31) / 63);
-}
-
-struct Rgb8 {
+struct Channels {
   int red, green, blue;
 };
 
-constexpr Rgb8 Channels(uint32_t colour) {
-  return {Channel(Level(colour, 0)), Channel(Level(colour, 8)), Channel(Level(colour, 16))};
+constexpr Channels ChannelsOfLevels(uint32_t colour) {
+  const Rgb8 c = ChannelsOf(Level(colour, 0) | Level(colour, 8) << 8 | Level(colour, 16) << 16);
+  return {c.red, c.green, c.blue};
 }
 
 constexpr int Square(int v) {
@@ -133,13 +129,13 @@ ColourDepth ChooseDepth(bool hasColours, int colours) {
 }
 
 uint32_t Rgb(uint32_t colour) {
-  const Rgb8 c = Channels(colour);
+  const Channels c = ChannelsOfLevels(colour);
   return static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 |
          static_cast<uint32_t>(c.blue);
 }
 
 int Nearest256(uint32_t colour) {
-  const Rgb8 c = Channels(colour);
+  const Channels c = ChannelsOfLevels(colour);
   const int r = NearestCubeIndex(c.red);
   const int g = NearestCubeIndex(c.green);
   const int b = NearestCubeIndex(c.blue);
@@ -156,7 +152,7 @@ int Nearest256(uint32_t colour) {
 }
 
 int Nearest8(uint32_t colour) {
-  const Rgb8 c = Channels(colour);
+  const Channels c = ChannelsOfLevels(colour);
   const int top = std::max({c.red, c.green, c.blue});
   if (top < kDarkest8) return 0;
   // Each channel is on when it reaches half of the strongest one.

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/pace.h"
 #include "platform/surface.h"
 #include "platform/terminal_cells.h"
 
@@ -49,6 +50,7 @@ constexpr Clock::duration kUpdatePeriod = std::chrono::microseconds(33333);
 // How long a lone Escape waits for the rest of a key's sequence.
 constexpr int kEscapeDelayMs = 50;
 constexpr char kEnlarge[] = "Please enlarge the terminal to 80 x 30";
+constexpr char kKeys[] = "F9 statistics, F10 quit, +/- speed, Space pause";
 constexpr int kCells = kTextColumns * kTextRows;
 
 // What EmergencyRestore needs, captured at Open into static storage so that a crash handler only
@@ -160,7 +162,7 @@ class TerminalScreen final : public Screen {
       const Clock::time_point now = Clock::now();
       if (now >= next) {
         const uint64_t generation = surface.Generation();
-        if (dirty || generation != shown) {
+        if (dirty || generation != shown || pace.Rung() != statusRung_) {
           shown = generation;  // read first: a change during the update is shown next time
           dirty = false;
           Update();
@@ -248,6 +250,7 @@ class TerminalScreen final : public Screen {
         wnoutrefresh(stdscr);
         doupdate();
       }
+      statusRung_ = pace.Rung();
       return;
     }
     if (enlargeShown_) Invalidate();
@@ -258,7 +261,7 @@ class TerminalScreen final : public Screen {
     OrderByBrightness(palette, order);
     ResolvePairs(palette);
     frame_.resize(static_cast<size_t>(kWidth) * kHeight);
-    surface.CopyPixels(frame_.data());
+    surface.CopyView(frame_.data());
 
     const int top = (LINES - kTextRows) / 2;
     const int left = (COLS - kTextColumns) / 2;
@@ -276,6 +279,10 @@ class TerminalScreen final : public Screen {
         mvwadd_wch(stdscr, top + row, left + column, &cell);
       }
     }
+    if (top + kTextRows < LINES)
+      ShowStatus(top + kTextRows, left);
+    else
+      statusRung_ = pace.Rung();  // no row to spare
     wnoutrefresh(stdscr);
     doupdate();
   }
@@ -286,6 +293,21 @@ class TerminalScreen final : public Screen {
     erase();
     std::fill(previous_.begin(), previous_.end(), Drawn{});
     enlargeShown_ = false;
+    statusRung_ = -1;
+  }
+
+  // The line below the picture: the pace, as the window's title names it, and the keys at the
+  // right, in the terminal's own colours.
+  void ShowStatus(int line, int left) {
+    const int rung = pace.Rung();
+    if (rung == statusRung_) return;
+    statusRung_ = rung;
+    const std::string title = PaceTitle(rung);
+    std::string status(kTextColumns, ' ');
+    status.replace(0, title.size(), title);
+    status.replace(kTextColumns - (sizeof kKeys - 1), sizeof kKeys - 1, kKeys);
+    attr_set(A_NORMAL, 0, nullptr);
+    mvaddnstr(line, left, status.c_str(), kTextColumns);
   }
 
   Drawn Resolve(const CellLook& look) const {
@@ -340,6 +362,7 @@ class TerminalScreen final : public Screen {
   int hangupWaits_ = 0;
   bool braille_ = false;
   bool enlargeShown_ = false;
+  int statusRung_ = -1;  // the pace the status line shows; -1 before it is drawn
   ColourDepth depth_ = ColourDepth::kNone;
   std::vector<PairEntry> pairs_;
   uint64_t pairResets_ = 0;

@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/pace.h"
 #include "platform/surface.h"
 
 namespace helix16::platform {
@@ -40,15 +42,10 @@ bool Set(const char* name) {
   return value != nullptr && value[0] != '\0';
 }
 
-// A palette level 0..63 as an 8-bit channel.
-constexpr uint32_t Channel(uint32_t level) {
-  return (std::min(level, 63u) * 255 + 31) / 63;
-}
-
 // A colour value (red + 256 green + 65536 blue) as an ARGB8888 pixel.
 constexpr uint32_t Argb(uint32_t colour) {
-  return 0xFF000000u | Channel(colour & 0xFF) << 16 | Channel(colour >> 8 & 0xFF) << 8 |
-         Channel(colour >> 16 & 0xFF);
+  const Rgb8 c = ChannelsOf(colour);
+  return 0xFF000000u | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | uint32_t{c.blue};
 }
 
 static_assert(Argb(Colour(63, 63, 63)) == 0xFFFFFFFFu);
@@ -161,6 +158,7 @@ class WindowScreen final : public Screen {
     uint64_t shown = 0;
     Clock::time_point next = Clock::now();
     while (!host.Ended()) {
+      ShowPace();
       const Clock::time_point now = Clock::now();
       if (now >= next) {
         const uint64_t generation = surface.Generation();
@@ -188,7 +186,16 @@ class WindowScreen final : public Screen {
     }
   }
 
+  void Wake() override {
+    std::lock_guard lock(wakeMutex_);
+    if (!initialised_) return;
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+  }
+
   void Close() override {
+    std::lock_guard lock(wakeMutex_);  // no wake while SDL goes
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -233,6 +240,14 @@ class WindowScreen final : public Screen {
                               width >= kWidth && height >= kHeight ? SDL_TRUE : SDL_FALSE);
   }
 
+  // The title names the pace the user chose.
+  void ShowPace() {
+    const int rung = pace.Rung();
+    if (rung == titleRung_) return;
+    titleRung_ = rung;
+    SDL_SetWindowTitle(window_, PaceTitle(rung).c_str());
+  }
+
   void ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
@@ -243,7 +258,7 @@ class WindowScreen final : public Screen {
   void Present() {
     uint32_t colours[kAttributes];
     for (int a = 0; a < kAttributes; ++a) colours[a] = Argb(surface.PaletteEntry(a));
-    surface.CopyPixels(attributes_.data());
+    surface.CopyView(attributes_.data());  // the text last printed stays readable
 
     void* pixels = nullptr;
     int pitch = 0;
@@ -347,9 +362,11 @@ class WindowScreen final : public Screen {
     otherKey_ = false;
   }
 
-  bool initialised_ = false;
+  std::mutex wakeMutex_;
+  bool initialised_ = false;  // written under wakeMutex_ once Run can be woken
   bool visible_ = true;
-  bool otherKey_ = false;  // a key went down whose text, if any, has not arrived yet
+  bool otherKey_ = false;         // a key went down whose text, if any, has not arrived yet
+  int titleRung_ = kUnpacedRung;  // the pace the title names
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

@@ -3,7 +3,11 @@
 # the pane back: the prompt and the typed answer as text, coloured braille dots once the
 # animation runs, the statistics rows after F9, the request to enlarge a small terminal, blanks
 # instead of braille outside UTF-8, eight colours, and direct colour where terminfo offers it, and
-# the terminal given back as found after F10, Ctrl+C, SIGTERM and a crash signal. Usage: terminal_real.sh BUILD_DIR.
+# the terminal given back as found after F10, Ctrl+C, SIGTERM and a crash signal; in a 100 x 35
+# terminal, the statistics rows whole in every capture at full speed, the status line with the
+# pace and the keys, the speed keys (60 frames a second by the frame count, Space pausing and
+# resuming, F10 while paused) and the speed keys typed at the prompt reaching the answer.
+# Usage: terminal_real.sh BUILD_DIR.
 # Exit 77 (skipped) without tmux or without a program built with the terminal screen.
 set -u
 
@@ -29,17 +33,19 @@ harness_name=helix16-test
 screen_escapes() { T capture-pane -p -e -t "$current"; }
 shows_escape() { screen_escapes | grep -qE -- "$1"; }
 
-# Starts scenario NAME in a detached 100 x 40 session, with extra environment words after it.
+# Starts scenario NAME in a detached 100 x $pane_lines session, with extra environment words
+# after it.
+pane_lines=40
 start() {
   current=$1
   shift
-  T new-session -d -s "$current" -x 100 -y 40 \
+  T new-session -d -s "$current" -x 100 -y "$pane_lines" \
     env "$@" sh "$work/run.sh" "$current" "$work" "$exe" || fail "session does not start"
   expect_soon 15 "the prompt appears" shows "Points of each color(max 100)?"
 }
 
 answer() {
-  T send-keys -t "$current" -l "$1"
+  T send-keys -t "$current" -l -- "$1"
   expect_soon 5 "the typed answer is echoed" shows "Points of each color(max 100)? $1"
   T send-keys -t "$current" Enter
 }
@@ -50,8 +56,8 @@ other_colour='(1[7-9]|[2-9][0-9]|1[0-9][0-9]|2[0-5][0-9])'
 not_background_fg="[[;]38;5;${other_colour}[;m]"
 not_background_bg="[[;]48;5;${other_colour}[;m]"
 
-# Row r (1..30) of the 80 x 30 area, centred in the 100 x 40 pane.
-area_row() { screen_text | sed -n "$((5 + $1))p" | cut -c11-90; }
+# Row r (1..30) of the 80 x 30 area, centred in the pane; row 31 is the line below it.
+area_row() { screen_text | sed -n "$(((pane_lines - 30) / 2 + $1))p" | cut -c11-90; }
 row_starts() { area_row "$1" | grep -q "^$2"; }
 
 # 1. UTF-8, 256 colours: prompt, answer, coloured braille, F10.
@@ -66,8 +72,7 @@ expect "the prompt was cleared" eval '! shows "Points of each"'
 T send-keys -t "$current" F10
 expect_terminal_restored 0
 
-# 2. The statistics rows as text. Particles crossing the rows wipe their pixels within moments of
-# each tick's print, in the picture itself, so this run has none.
+# 2. The statistics rows as text, with no particle on the screen.
 start stats TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
 answer 0
 expect_soon 8 "the hint on row 3" row_starts 3 "Press <F9> to show statistics."
@@ -147,6 +152,100 @@ if tic -x -o "$work/terminfo" "$work/direct.src" > /dev/null 2>&1; then
 else
   echo "note: tic failed, direct colour not tried"
 fi
+
+# 9. Full speed at 20 and 100 points a colour in a 100 x 35 terminal: the hint whole before F9;
+# after F9 and 2.5 s, ten captures at random moments within three seconds all show the four
+# rows whole (the text printed stays over the particles until it is printed again).
+pane_lines=35
+keys_help="F9 statistics, F10 quit, +/- speed, Space pause"
+status_is() { area_row 31 | grep -q "^$1 .*$keys_help\$"; }
+expect_statistics() {  # what
+  local text
+  text=$(screen_text | sed -n "$(((pane_lines - 30) / 2 + 1)),$(((pane_lines - 30) / 2 + 30))p" | cut -c11-90)
+  grep -qE '^FPS: *%?[0-9]+\.[0-9][0-9]' <<< "$(sed -n 1p <<< "$text")" ||
+    fail "$1: row 1 is not the frame rate: $(sed -n 1p <<< "$text")"
+  grep -qE '^PPS: *%?[0-9]+\.[0-9][0-9]' <<< "$(sed -n 2p <<< "$text")" ||
+    fail "$1: row 2 is not the circle rate: $(sed -n 2p <<< "$text")"
+  grep -q '^Press <F9> to hide statistics\.' <<< "$(sed -n 3p <<< "$text")" ||
+    fail "$1: row 3 is not the hint to hide: $(sed -n 3p <<< "$text")"
+  grep -qE '^Total frames drawn: [0-9]+  Total circles drawn: [0-9]+  Time: [0-9]+ seconds\.' \
+    <<< "$(sed -n 29p <<< "$text")" || fail "$1: row 29 is not the totals: $(sed -n 29p <<< "$text")"
+}
+# Frames and seconds of the totals on row 29, as "frames seconds".
+totals() { area_row 29 | sed -nE 's/^Total frames drawn: ([0-9]+) .* Time: ([0-9]+) seconds\..*/\1 \2/p'; }
+for count in 20 100; do
+  start "text-$count" TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
+  expect "the status line says unpaced, with the keys" status_is helix16
+  answer "$count"
+  sleep 2.3
+  expect "$count points: the hint whole before F9" row_starts 3 "Press <F9> to show statistics\."
+  T send-keys -t "$current" F9
+  sleep 2.5
+  for capture in $(seq 10); do
+    sleep "0.$((RANDOM % 3))$((RANDOM % 10))"
+    expect_statistics "$count points, capture $capture"
+  done
+  if [ "$count" = 100 ]; then
+    T send-keys -t "$current" F10
+    expect_terminal_restored 0
+    continue
+  fi
+
+  # The speed keys: six steps down the ladder are 60 frames a second.
+  T send-keys -t "$current" -l -- ------
+  expect_soon 2 "six times -: the status line says 60 frames/s" status_is "helix16 - 60 frames/s"
+  T send-keys -t "$current" -l +
+  expect_soon 2 "+: the status line says 100 frames/s" status_is "helix16 - 100 frames/s"
+  T send-keys -t "$current" -l -- -
+  sleep 1.2
+  read -r frames1 seconds1 <<< "$(totals)"
+  sleep 2.2
+  read -r frames2 seconds2 <<< "$(totals)"
+  if [ -z "$frames1" ] || [ -z "$frames2" ] || [ $((seconds2 - seconds1)) -lt 2 ]; then
+    fail "60 frames/s: row 29 not read twice 2 s apart ($frames1 at $seconds1 s, $frames2 at $seconds2 s)"
+  else
+    rate=$(awk -v f="$((frames2 - frames1))" -v s="$((seconds2 - seconds1))" 'BEGIN {printf "%.2f", f / s}')
+    echo "60 frames/s: $((frames2 - frames1)) frames in $((seconds2 - seconds1)) s, $rate a second"
+    expect "60 frames/s: $rate frames a second" awk -v r="$rate" 'BEGIN {exit !(r >= 57 && r <= 63)}'
+  fi
+
+  # Space pauses: the frames stop while the time goes on; Space again resumes.
+  T send-keys -t "$current" Space
+  expect_soon 2 "Space: the status line says paused" status_is "helix16 - paused"
+  sleep 1.0
+  read -r frames3 seconds3 <<< "$(totals)"
+  sleep 2.2
+  read -r frames4 seconds4 <<< "$(totals)"
+  [ -n "$frames3" ] && [ "$frames3" = "$frames4" ] && [ "${seconds4:-0}" -gt "${seconds3:-0}" ] ||
+    fail "paused: $frames3 frames at $seconds3 s, then $frames4 at $seconds4 s"
+  T send-keys -t "$current" Space
+  sleep 2.2
+  read -r frames5 seconds5 <<< "$(totals)"
+  [ "${frames5:-0}" -gt "${frames4:-0}" ] || fail "Space again: $frames5 frames at $seconds5 s after $frames4"
+  expect "Space again: the status line says 60 frames/s" status_is "helix16 - 60 frames/s"
+
+  # F10 while paused ends the program within 50 ms with status 0, the terminal restored.
+  T send-keys -t "$current" Space
+  sleep 0.3
+  T send-keys -t "$current" F10
+  start_ns=$(date +%s%N)
+  while ! program_gone && [ $((($(date +%s%N) - start_ns) / 1000000)) -lt 1000 ]; do sleep 0.002; done
+  ended_ms=$((($(date +%s%N) - start_ns) / 1000000))
+  echo "F10 while paused: ended after $ended_ms ms"
+  expect "F10 while paused: ended after $ended_ms ms, expected 50 at most" [ "$ended_ms" -le 50 ]
+  expect_terminal_restored 0
+done
+
+# 10. The speed keys typed at the prompt go to the answer: -5 is -5 (no circle is drawn).
+start minus-answer TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
+answer -5
+T send-keys -t "$current" F9
+sleep 2.3
+expect "-5 at the prompt: frames and no circle" eval \
+  "area_row 29 | grep -qE '^Total frames drawn: [1-9][0-9]*  Total circles drawn: 0  '"
+expect "-5 at the prompt: the status line says unpaced" status_is helix16
+T send-keys -t "$current" F10
+expect_terminal_restored 0
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -3,7 +3,10 @@
 # palette, the animation in the start-up palette at a 2x whole-number scale with nothing but
 # palette colours on it, the statistics overlay after F9, Alt+Enter to full screen (letterboxed,
 # still 2x) and back, and the program's end with status 0 within a second, by F10 and by a close
-# request to the window. Screenshots are kept in BUILD_DIR/window_real/ for a look afterwards.
+# request to the window; the statistics rows read whole off the screen's cells in every capture at
+# full speed, the speed keys (60 frames a second by the frame count, the title naming the pace,
+# Space pausing and resuming, F10 while paused) and the speed keys typed at the prompt reaching
+# the answer. Screenshots are kept in BUILD_DIR/window_real/ for a look afterwards.
 set -uo pipefail
 
 build=$(cd "${1:?usage: window_real.sh BUILD_DIR}" && pwd)
@@ -13,6 +16,8 @@ out=$build/window_real
 x_tools="xwd convert wmctrl"
 # shellcheck source=lib/x_harness.sh
 . "$(dirname "$0")/lib/x_harness.sh"
+reader=$build/helix16-read-cells
+[ -x "$reader" ] || { echo "FAIL: $reader was not built"; exit 1; }
 
 # --- Helpers. ---
 # In a sanitizer build, leak checking stays off for these runs: the X11 and D-Bus libraries that
@@ -78,7 +83,7 @@ await_end() {
   while kill -0 "$program_pid" 2>/dev/null; do
     now=$(date +%s%N)
     if [ $(((now - start) / 1000000)) -gt $(($1 * 1000)) ]; then return; fi
-    sleep 0.02
+    sleep 0.002
   done
   ended_after=$((($(date +%s%N) - start) / 1000000))
   wait "$program_pid"
@@ -205,6 +210,137 @@ else
   [ "$status" = 0 ] || fail "window close: exit status $status, expected 0"
 fi
 [ -s "$out/close.stderr" ] && { echo "standard error of the close run:"; cat "$out/close.stderr"; }
+
+# --- The text as read off the screen's cells. ---
+# The window's picture in a capture of the window alone, brought back to 640 x 480 (each screen
+# pixel of the 2x picture once), and its 30 text rows read against the font: $1 capture name, $2
+# and $3 the colours of attributes 15 and 0.
+grab() {
+  timeout 20 xwd -id "$window" -silent | convert xwd:- -sample 640x480 "png:$out/$1.png"
+}
+cells() {
+  convert "$out/$1.png" ppm:- | "$reader" "$2" "$3"
+}
+row_of() { sed -n "$2p" <<<"$1"; }  # $1: the cells, $2: row 1..30
+
+# The four statistics rows of a capture's cells ($1), each whole; $2 names the capture.
+rates_row='^(FPS|PPS): *%?[0-9]+\.[0-9][0-9]'
+totals_row='^Total frames drawn: [0-9]+  Total circles drawn: [0-9]+  Time: [0-9]+ seconds\.'
+expect_statistics() {
+  local text=$1 what=$2
+  grep -qE "${rates_row/(FPS|PPS)/FPS}" <<<"$(row_of "$text" 1)" ||
+    fail "$what: row 1 is not the frame rate: '$(row_of "$text" 1)'"
+  grep -qE "${rates_row/(FPS|PPS)/PPS}" <<<"$(row_of "$text" 2)" ||
+    fail "$what: row 2 is not the circle rate: '$(row_of "$text" 2)'"
+  grep -q '^Press <F9> to hide statistics\.' <<<"$(row_of "$text" 3)" ||
+    fail "$what: row 3 is not the hint to hide: '$(row_of "$text" 3)'"
+  grep -qE "$totals_row" <<<"$(row_of "$text" 29)" ||
+    fail "$what: row 29 is not the totals: '$(row_of "$text" 29)'"
+}
+# Frames and seconds of the totals on row 29 of a capture's cells, as "frames seconds".
+totals() { row_of "$1" 29 | sed -nE 's/^Total frames drawn: ([0-9]+) .* Time: ([0-9]+) seconds\..*/\1 \2/p'; }
+title_is() { [ "$(timeout 5 xdotool getwindowname "$window")" = "$1" ]; }
+key() { timeout 10 xdotool key --window "$window" "$@"; }
+
+# Runs 3 and 4: full speed at 20 and 100 points a colour. The hint is whole before F9; after F9
+# and 2.5 s, ten captures at random moments within three seconds all show the four rows whole.
+green_ink=00FF00
+background=040404
+for count in 20 100; do
+  start_program "text-$count"
+  timeout 10 xdotool type --window "$window" "$count"
+  key Return
+  sleep 2.3 # the synchronising tick and one that prints the hint
+  grab "hint-$count"
+  grep -q '^Press <F9> to show statistics\.' <<<"$(row_of "$(cells "hint-$count" $green_ink $background)" 3)" ||
+    fail "$count points: the hint to show the statistics is not whole on row 3 before F9"
+  key F9
+  sleep 2.5
+  for capture in $(seq 10); do
+    sleep "0.$((RANDOM % 3))$((RANDOM % 10))"
+    grab "stats-$count-$capture"
+    expect_statistics "$(cells "stats-$count-$capture" $green_ink $background)" \
+      "$count points, capture $capture"
+  done
+  [ "$count" = 100 ] && break
+
+  # The speed keys on the same run: six steps down the ladder are 60 frames a second.
+  title_is helix16 || fail "unpaced: the title is '$(xdotool getwindowname "$window")', expected helix16"
+  key minus minus minus minus minus minus
+  sleep 0.3
+  title_is "helix16 - 60 frames/s" || fail "six times -: the title is '$(xdotool getwindowname "$window")'"
+  key plus
+  sleep 0.3
+  title_is "helix16 - 100 frames/s" || fail "+: the title is '$(xdotool getwindowname "$window")'"
+  key minus
+  sleep 1.2 # a tick counted wholly at the new pace
+  grab pace-1
+  read -r frames1 seconds1 <<<"$(totals "$(cells pace-1 $green_ink $background)")"
+  sleep 2.2
+  grab pace-2
+  read -r frames2 seconds2 <<<"$(totals "$(cells pace-2 $green_ink $background)")"
+  if [ -z "$frames1" ] || [ -z "$frames2" ] || [ $((seconds2 - seconds1)) -lt 2 ]; then
+    fail "60 frames/s: row 29 not read twice 2 s apart ($frames1 at $seconds1 s, $frames2 at $seconds2 s)"
+  else
+    rate=$(awk -v f="$((frames2 - frames1))" -v s="$((seconds2 - seconds1))" 'BEGIN {printf "%.2f", f / s}')
+    echo "60 frames/s: $((frames2 - frames1)) frames in $((seconds2 - seconds1)) s, $rate a second"
+    awk -v r="$rate" 'BEGIN {exit !(r >= 57 && r <= 63)}' || fail "60 frames/s: $rate frames a second"
+  fi
+
+  # Space pauses: the frames stop while the time goes on; Space again resumes.
+  key space
+  sleep 0.3
+  title_is "helix16 - paused" || fail "Space: the title is '$(xdotool getwindowname "$window")'"
+  sleep 1.0
+  grab paused-1
+  read -r frames3 seconds3 <<<"$(totals "$(cells paused-1 $green_ink $background)")"
+  sleep 2.2
+  grab paused-2
+  read -r frames4 seconds4 <<<"$(totals "$(cells paused-2 $green_ink $background)")"
+  [ -n "$frames3" ] && [ "$frames3" = "$frames4" ] && [ "${seconds4:-0}" -gt "${seconds3:-0}" ] ||
+    fail "paused: $frames3 frames at $seconds3 s, then $frames4 at $seconds4 s"
+  key space
+  sleep 2.2
+  grab resumed
+  read -r frames5 seconds5 <<<"$(totals "$(cells resumed $green_ink $background)")"
+  [ "${frames5:-0}" -gt "${frames4:-0}" ] && title_is "helix16 - 60 frames/s" ||
+    fail "Space again: $frames5 frames at $seconds5 s after $frames4, title '$(xdotool getwindowname "$window")'"
+
+  # F10 while paused ends the program within 50 ms with status 0, and the window goes.
+  key space
+  sleep 0.3
+  key F10
+  await_end 1
+  if [ -z "$ended_after" ]; then
+    fail "F10 while paused: the program was still running a second later"
+    stop_program
+  else
+    echo "F10 while paused: ended after $ended_after ms with status $status"
+    [ "$ended_after" -le 50 ] || fail "F10 while paused: ended after $ended_after ms, expected 50 at most"
+    [ "$status" = 0 ] || fail "F10 while paused: exit status $status, expected 0"
+    xdotool search --name '^helix16' >/dev/null 2>&1 && fail "F10 while paused: a window is left"
+  fi
+done
+[ -n "$program_pid" ] && { send_keys F10; await_end 1; [ -z "$ended_after" ] && stop_program; }
+
+# Run 5: the speed keys typed at the prompt go to the answer: -5 is -5 (no circle is drawn).
+start_program minus-answer
+timeout 10 xdotool type --window "$window" -- "-5"
+sleep 0.3
+grab minus-prompt
+grep -q '^Points of each color(max 100)? -5 *$' <<<"$(row_of "$(cells minus-prompt FFFFFF 000000)" 1)" ||
+  fail "-5 at the prompt: row 1 is '$(row_of "$(cells minus-prompt FFFFFF 000000)" 1)'"
+key Return
+sleep 0.3
+key F9
+sleep 2.3
+grab minus-stats
+grep -qE '^Total frames drawn: [1-9][0-9]*  Total circles drawn: 0  ' <<<"$(row_of "$(cells minus-stats $green_ink $background)" 29)" ||
+  fail "-5 at the prompt: row 29 is '$(row_of "$(cells minus-stats $green_ink $background)" 29)', expected frames and no circle"
+title_is helix16 || fail "-5 at the prompt: the title is '$(xdotool getwindowname "$window")', expected helix16"
+send_keys F10
+await_end 1
+[ -z "$ended_after" ] && { fail "-5 run: still running after F10"; stop_program; }
 
 if [ "$failures" -gt 0 ]; then
   echo "window_real: $failures check(s) failed; screenshots in $out"

@@ -39,6 +39,7 @@ class ReplayRun {
   int status() const { return status_; }
   const std::string& stderr_text() const { return stderr_; }
   std::string File(const std::string& name) const { return Read(folder_ + "/" + name); }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
   // Line `row` (1..30) of a text file written by the script.
   std::string TextRow(const std::string& name, int row) const {

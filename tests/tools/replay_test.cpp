@@ -1,8 +1,16 @@
 // The replay tool's contract: script commands, stop conditions, exit statuses and outputs.
 #include <gtest/gtest.h>
+#include <png.h>
+#if HELIX16_HAVE_GIF
+#include <gif_lib.h>
+#endif
 
+#include <regex>
 #include <string>
+#include <vector>
 
+#include "platform/surface.h"
+#include "support/cell_reader.h"
 #include "support/replay_runner.h"
 
 namespace helix16 {
@@ -108,7 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Input wanted and no key queued.
                       FailureCase{"frames 1\n", "line 1: "},
                       FailureCase{"answer 5\nwait-input\n", "line 2: "},
-                      FailureCase{"state /nonexistent-folder/s.json\n", "line 1: "}));
+                      FailureCase{"state /nonexistent-folder/s.json\n", "line 1: "},
+                      FailureCase{"answer 1\ngif @/a.gif\n", "line 2: "},
+                      FailureCase{"answer 1\ngif 8\n", "line 2: "},
+                      FailureCase{"answer 1\ngif @/a.gif -8\n", "line 2: "}));
 
 TEST(Replay, WhatRanBeforeAFailureStaysDone) {
   ReplayRun run("answer 2\nframes 2\nstate @/s.json\nbogus\n");
@@ -134,6 +145,113 @@ TEST(Replay, TypedEscapes) {
   EXPECT_EQ(backslash.TextRow("t.txt", 1).substr(0, 32), "Points of each color(max 100)? \\");
   EXPECT_EQ(backslash.TextRow("t.txt", 3).substr(0, 15), "Redo from start");
 }
+
+// A PNG written by the tool as 640 x 480 RGB bytes; empty when it cannot be read.
+std::vector<uint8_t> ReadRgb(const std::string& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (image.width != 640 || image.height != 480 ||
+      png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
+    return {};
+  return rgb;
+}
+
+// The overlay after its third tick, with the circles of 40 points a colour passing over it.
+TEST(Replay, ViewShowsTheStatisticsRowsWholeAndTheScreenshotStaysTheSurface) {
+  ReplayRun run(
+      "answer 40\nframes 120\ntimer\nframes 200\nkey F9\nframes 200\ntimer\nframes 200\n"
+      "timer\nframes 1\nview @/view.png\nscreenshot @/shot.png\nattrs @/attrs.raw\n"
+      "state @/state.json\n");
+  ASSERT_EQ(run.status(), 0) << run.stderr_text();
+  const std::vector<double> palette = JsonNumbers(JsonValue(run.File("state.json"), "palette"));
+  ASSERT_EQ(palette.size(), 16u);
+  const auto colour = [&palette](int a) {
+    return platform::ChannelsOf(static_cast<uint32_t>(palette[a]));
+  };
+
+  const std::vector<uint8_t> view = ReadRgb(run.File("view.png"));
+  ASSERT_FALSE(view.empty());
+  // Each row whole, blanks included; the unprinted rest of a row is the picture.
+  const struct {
+    int row;
+    const char* pattern;
+  } rows[] = {
+      {1, "FPS: *[0-9]+\\.[0-9][0-9].*"},
+      {2, "PPS:%?[0-9]+\\.[0-9][0-9].*"},
+      {3, "Press <F9> to hide statistics\\..*"},
+      {29, "Total frames drawn: 600  Total circles drawn: [0-9]+  Time: 2 seconds\\..*"},
+  };
+  for (const auto& r : rows) {
+    const std::string text = testing::ReadCellRow(view.data(), colour(15), colour(0), r.row);
+    EXPECT_TRUE(std::regex_match(text, std::regex(r.pattern))) << "row " << r.row << ": " << text;
+  }
+
+  // The screenshot is the surface itself: every pixel its attribute's colour, text eaten or not.
+  const std::vector<uint8_t> shot = ReadRgb(run.File("shot.png"));
+  const std::string attrs = run.File("attrs.raw");
+  ASSERT_EQ(shot.size(), 3u * attrs.size());
+  for (size_t i = 0; i < attrs.size(); ++i) {
+    const platform::Rgb8 c = colour(attrs[i]);
+    ASSERT_TRUE(shot[3 * i] == c.red && shot[3 * i + 1] == c.green && shot[3 * i + 2] == c.blue)
+        << "pixel " << i;
+  }
+  EXPECT_NE(shot, view);  // the circles have crossed the text since it was printed
+}
+
+#if HELIX16_HAVE_GIF
+// Six frames make three pictures, one every second frame, 3, 3 and 4 hundredths each (60
+// frames a second), looping; laid over each other they give the view after the sixth frame.
+TEST(Replay, GifRecordsEverySecondFrameAsTheViewAt60FramesASecond) {
+  ReplayRun run(
+      "answer 10\nframes 3\ntimer\nframes 1\ntimer\ngif @/a.gif 6\nview @/view.png\n"
+      "state @/state.json\n");
+  ASSERT_EQ(run.status(), 0) << run.stderr_text();
+  EXPECT_EQ(JsonNumber(run.File("state.json"), "framesCompleted"), 10);
+
+  int error = 0;
+  const std::string path = run.Path("a.gif");
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  ASSERT_NE(gif, nullptr) << GifErrorString(error);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  ASSERT_EQ(gif->ImageCount, 3);
+  EXPECT_EQ(gif->SWidth, 640);
+  EXPECT_EQ(gif->SHeight, 480);
+  bool loops = false;
+  for (int e = 0; e < gif->SavedImages[0].ExtensionBlockCount; ++e) {
+    const ExtensionBlock& block = gif->SavedImages[0].ExtensionBlocks[e];
+    loops = loops || (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
+                      std::string(reinterpret_cast<char*>(block.Bytes), 11) == "NETSCAPE2.0");
+  }
+  EXPECT_TRUE(loops);
+
+  std::vector<uint8_t> canvas(640 * 480 * 3, 0);
+  const int delays[] = {3, 3, 4};
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    GraphicsControlBlock control{};
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+    EXPECT_EQ(control.DelayTime, delays[i]) << "picture " << i;
+    const SavedImage& image = gif->SavedImages[i];
+    const ColorMapObject* map =
+        image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
+    for (int y = 0; y < image.ImageDesc.Height; ++y) {
+      for (int x = 0; x < image.ImageDesc.Width; ++x) {
+        const int index = image.RasterBits[y * image.ImageDesc.Width + x];
+        if (index == control.TransparentColor) continue;
+        const size_t at =
+            3 * static_cast<size_t>((image.ImageDesc.Top + y) * 640 + image.ImageDesc.Left + x);
+        canvas[at] = map->Colors[index].Red;
+        canvas[at + 1] = map->Colors[index].Green;
+        canvas[at + 2] = map->Colors[index].Blue;
+      }
+    }
+  }
+  DGifCloseFile(gif, &error);
+  EXPECT_EQ(canvas, ReadRgb(run.File("view.png")));
+}
+#endif
 
 }  // namespace
 }  // namespace helix16

@@ -30,6 +30,8 @@ constexpr char kUsage[] =
     "  wait-input       run until the program waits for input with no key queued\n"
     "Output:\n"
     "  screenshot PATH  the screen as a 640 x 480 PNG through the current palette\n"
+    "  view PATH        the screen as the window shows it: the screenshot with the printed text\n"
+    "  gif PATH FRAMES  run FRAMES more frames; an animated GIF of the view at 60 frames a second\n"
     "  attrs PATH       the raw screen: 307,200 bytes, one palette attribute a pixel\n"
     "  text PATH        the text grid read off the pixels: 30 lines of 80 characters\n"
     "  state PATH       the program's variables, counters and store as one JSON object\n"

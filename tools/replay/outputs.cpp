@@ -23,11 +23,6 @@ namespace {
 
 using platform::surface;
 
-// A level 0..63 of the palette as an 8-bit channel.
-uint8_t Channel(uint32_t level) {
-  return static_cast<uint8_t>((level * 255 + 31) / 63);
-}
-
 template <typename T>
 void AppendNumber(std::string* out, T value) {
   char buffer[64];
@@ -164,19 +159,21 @@ bool WriteAttrs(const std::string& path, std::string* reason) {
   return WriteFile(path, pixels, reason);
 }
 
-bool WriteScreenshot(const std::string& path, std::string* reason) {
-  uint8_t rgb[platform::kAttributes][3];
-  for (int a = 0; a < platform::kAttributes; ++a) {
-    const uint32_t colour = surface.PaletteEntry(a);
-    rgb[a][0] = Channel(colour & 0xFF);
-    rgb[a][1] = Channel((colour >> 8) & 0xFF);
-    rgb[a][2] = Channel((colour >> 16) & 0xFF);
-  }
-  std::vector<uint8_t> attributes(platform::kWidth * platform::kHeight);
-  surface.CopyPixels(attributes.data());
+namespace {
+
+// A PNG of a screen of attributes (rows from the top) through the current palette.
+bool WritePng(const std::string& path, const std::vector<uint8_t>& attributes,
+              std::string* reason) {
+  platform::Rgb8 rgb[platform::kAttributes];
+  for (int a = 0; a < platform::kAttributes; ++a)
+    rgb[a] = platform::ChannelsOf(surface.PaletteEntry(a));
   std::vector<uint8_t> image(attributes.size() * 3);
-  for (size_t i = 0; i < attributes.size(); ++i)
-    std::memcpy(&image[i * 3], rgb[attributes[i] & 0x0F], 3);
+  for (size_t i = 0; i < attributes.size(); ++i) {
+    const platform::Rgb8& c = rgb[attributes[i] & 0x0F];
+    image[i * 3] = c.red;
+    image[i * 3 + 1] = c.green;
+    image[i * 3 + 2] = c.blue;
+  }
 
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
@@ -204,6 +201,20 @@ bool WriteScreenshot(const std::string& path, std::string* reason) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteScreenshot(const std::string& path, std::string* reason) {
+  std::vector<uint8_t> attributes(platform::kWidth * platform::kHeight);
+  surface.CopyPixels(attributes.data());
+  return WritePng(path, attributes, reason);
+}
+
+bool WriteView(const std::string& path, std::string* reason) {
+  std::vector<uint8_t> attributes(platform::kWidth * platform::kHeight);
+  surface.CopyView(attributes.data());
+  return WritePng(path, attributes, reason);
 }
 
 }  // namespace helix16::replay

@@ -7,14 +7,17 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "animation/startup.h"
+#include "gif.h"
 #include "outputs.h"
 #include "platform/events.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 #include "platform/system_runner.h"
+#include "platform/surface.h"
 #include "script.h"
 
 namespace helix16::replay {
@@ -172,6 +175,24 @@ class Controller {
   std::deque<int> typed_;
 };
 
+// gif PATH FRAMES: runs the frames one by one and records the view after every second one.
+bool RecordGif(Controller& controller, const Command& command, std::string* reason) {
+  GifWriter gif;
+  if (!gif.Open(command.text, reason)) return false;
+  std::vector<uint8_t> view(platform::kWidth * platform::kHeight);
+  platform::Rgb8 palette[platform::kAttributes];
+  int pictures = 0;
+  for (uint64_t frame = 1; frame <= command.count; ++frame) {
+    if (!controller.Run(Until::kFrames, 1, reason)) return false;
+    if (frame % kGifFramesPerPicture != 0) continue;
+    platform::surface.CopyView(view.data());
+    for (int a = 0; a < platform::kAttributes; ++a)
+      palette[a] = platform::ChannelsOf(platform::surface.PaletteEntry(a));
+    if (!gif.Add(view.data(), palette, GifDelay(pictures++), reason)) return false;
+  }
+  return gif.Close(reason);
+}
+
 // The script as the run's screen: it shows nothing, presses the keys and ends the timer's periods
 // where its lines say, and its loop is the script itself.
 class ScriptScreen final : public platform::Screen {
@@ -220,8 +241,12 @@ class ScriptScreen final : public platform::Screen {
         return controller_.Run(Until::kInputWanted, 0, reason);
       case CommandKind::kScreenshot:
         return WriteScreenshot(command.text, reason);
+      case CommandKind::kView:
+        return WriteView(command.text, reason);
       case CommandKind::kAttrs:
         return WriteAttrs(command.text, reason);
+      case CommandKind::kGif:
+        return RecordGif(controller_, command, reason);
       case CommandKind::kText:
         return WriteFile(command.text, ScreenText(), reason);
       case CommandKind::kState:

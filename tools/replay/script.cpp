@@ -80,10 +80,23 @@ bool ParseLine(std::string_view line, Command* command, std::string* reason) {
     }
     return true;
   }
+  if (name == "gif") {
+    // gif PATH FRAMES: the path is everything before the last blank.
+    const size_t last = rest.rfind(' ');
+    if (last == std::string_view::npos || last == 0 ||
+        !ParseCount(rest.substr(last + 1), &command->count)) {
+      *reason = "gif needs a path and a whole number of frames";
+      return false;
+    }
+    command->kind = CommandKind::kGif;
+    command->text = std::string(rest.substr(0, last));
+    return true;
+  }
   const struct {
     std::string_view name;
     CommandKind kind;
   } outputs[] = {{"screenshot", CommandKind::kScreenshot},
+                 {"view", CommandKind::kView},
                  {"attrs", CommandKind::kAttrs},
                  {"text", CommandKind::kText},
                  {"state", CommandKind::kState}};

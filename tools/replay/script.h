@@ -17,16 +17,18 @@ enum class CommandKind {
   kFrames,
   kWaitInput,
   kScreenshot,
+  kView,
   kAttrs,
   kText,
   kState,
+  kGif,
 };
 
 struct Command {
   CommandKind kind = CommandKind::kNone;
   std::string text;    // kType: the keys, escapes resolved; output commands: the path
   int key = 0;         // kKey: 9 or 10
-  uint64_t count = 0;  // kSteps, kFrames
+  uint64_t count = 0;  // kSteps, kFrames, kGif
 };
 
 // Parses one line (without its line end). False with a reason for a malformed line.
