@@ -27,6 +27,11 @@ if ! grep -qs '^HELIX16_HAVE_NCURSES:INTERNAL=ON' "$build/CMakeCache.txt" &&
   exit 77
 fi
 
+# The program's own end after F10 takes well under 50 ms; a sanitizer build's start-up and
+# shutdown checks, on a busy machine, can take as long again.
+end_limit_ms=50
+grep -qs '^HELIX16_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && end_limit_ms=100
+
 harness_name=helix16-test
 # shellcheck source=lib/tmux_harness.sh
 . "$(dirname "$0")/lib/tmux_harness.sh"
@@ -232,7 +237,8 @@ for count in 20 100; do
   while ! program_gone && [ $((($(date +%s%N) - start_ns) / 1000000)) -lt 1000 ]; do sleep 0.002; done
   ended_ms=$((($(date +%s%N) - start_ns) / 1000000))
   echo "F10 while paused: ended after $ended_ms ms"
-  expect "F10 while paused: ended after $ended_ms ms, expected 50 at most" [ "$ended_ms" -le 50 ]
+  expect "F10 while paused: ended after $ended_ms ms, expected $end_limit_ms at most" \
+    [ "$ended_ms" -le "$end_limit_ms" ]
   expect_terminal_restored 0
 done
 

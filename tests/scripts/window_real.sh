@@ -19,6 +19,11 @@ x_tools="xwd convert wmctrl"
 reader=$build/helix16-read-cells
 [ -x "$reader" ] || { echo "FAIL: $reader was not built"; exit 1; }
 
+# The program's own end after F10 takes well under 50 ms; a sanitizer build's start-up and
+# shutdown checks, on a busy machine, can take as long again.
+end_limit_ms=50
+grep -qs '^HELIX16_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && end_limit_ms=100
+
 # --- Helpers. ---
 # In a sanitizer build, leak checking stays off for these runs: the X11 and D-Bus libraries that
 # SDL loads keep allocations that LeakSanitizer reports, with stacks it cannot name once SDL has
@@ -316,7 +321,8 @@ for count in 20 100; do
     stop_program
   else
     echo "F10 while paused: ended after $ended_after ms with status $status"
-    [ "$ended_after" -le 50 ] || fail "F10 while paused: ended after $ended_after ms, expected 50 at most"
+    [ "$ended_after" -le "$end_limit_ms" ] ||
+      fail "F10 while paused: ended after $ended_after ms, expected $end_limit_ms at most"
     [ "$status" = 0 ] || fail "F10 while paused: exit status $status, expected 0"
     xdotool search --name '^helix16' >/dev/null 2>&1 && fail "F10 while paused: a window is left"
   fi
