@@ -4,7 +4,6 @@
 //   helix16-bench [--screen headless|window|terminal] [--count N] [--seconds S]
 //   helix16-bench --pace [--count N] [--seconds S]
 //   helix16-bench --micro [benchmark options]
-//   helix16-bench --sines   (checks the library's double sines and cosines for every angle)
 //
 // Prints one line: fps=<f> cps=<f> frames=<n> circles=<n> rss_kib=<n>, measured over wall time
 // from the synchronising tick to the F10 that ends the run.
@@ -31,7 +30,6 @@
 namespace helix16::bench {
 
 int RunMicro(int argc, char** argv);
-int RunSineCheck();
 
 #ifndef HELIX16_HAVE_BENCHMARK
 int RunMicro(int, char**) {
@@ -170,7 +168,6 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--micro") return helix16::bench::RunMicro(argc - i, argv + i);
-    if (arg == "--sines") return helix16::bench::RunSineCheck();
     if (arg == "--screen")
       screen = value();
     else if (arg == "--count")
@@ -182,7 +179,7 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "usage: helix16-bench [--screen headless|window|terminal] [--count N] "
-                   "[--seconds S] [--pace] | --micro [benchmark options] | --sines\n");
+                   "[--seconds S] [--pace] | --micro [benchmark options]\n");
       return 2;
     }
   }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "animation/arithmetic.h"
+#include "arithmetic/extended.h"
 #include "animation/startup.h"
 #include "platform/events.h"
 

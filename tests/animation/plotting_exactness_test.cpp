@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "animation/arithmetic.h"
+#include "arithmetic/extended.h"
 #include "animation/system_fixture.h"
 #include "platform/surface.h"
 #include "rendering/draw_point.h"

@@ -1,0 +1,84 @@
+// The frame in two halves. The plan works out, from the particle store alone, everything a frame
+// will do: for each visit the erase's plot, the new place's plot and shade, and the store values
+// it leaves. The commit then walks the visits in order and does what touches shared state (the
+// safe points, the counters, the circles and the store writes) exactly where the rules put them.
+//
+// No handler reads or writes the particle store, pi, the point count or the window, so a plan
+// made at the start of a frame stays true to the end of it.
+#pragma once
+
+#include <cstdint>
+
+#include "animation/particles.h"
+#include "platform/surface.h"
+#include "rendering/plot.h"
+
+namespace helix16 {
+
+// The particle store as the plan reads it.
+struct StoreView {
+  const float* radius;
+  const float* angle;
+  const float* height;
+  const float* radiusStep;
+  const float* heightStep;
+  const float* colorGroup;
+  const float (*history)[kHistoryComponents][kParticleEntries];
+};
+StoreView ProgramStore();
+
+// What one visit of each particle does, field by field over the particle indices.
+struct VisitPlans {
+  static constexpr uint8_t kLow = 1, kHigh = 2, kNone = 4;  // shade tests that held
+  static constexpr uint8_t kRadius = 1, kHeight = 2;        // values reflected at their bound
+
+  Plots<kParticleEntries> erase;  // the old image
+  Plots<kParticleEntries> draw;   // the new one
+  float shade[kParticleEntries];
+  uint8_t shadeTests[kParticleEntries];
+  float radiusSum[kParticleEntries], radiusBound[kParticleEntries];
+  float angleNext[kParticleEntries];
+  float heightSum[kParticleEntries], heightBound[kParticleEntries];
+  uint8_t reflected[kParticleEntries];
+};
+
+struct FramePlan {
+  float first = 0;          // 4 x pointsPerColor: the index of the first visit
+  bool trailing = false;    // slot 1 is shifted into slot 2, which is erased
+  int top = 0;              // visits[0] holds particles 1..top
+  VisitPlans visits[2];     // [0] a particle's first visit, [1] its second (see KeptPlots)
+  uint8_t open[kParticleEntries];  // lanes the vector pass left to the long way
+};
+
+// The plots of each particle's last two drawn images, with the polar positions they came from:
+// an erase whose position matches one bit for bit is drawn from it. Nothing about the results
+// depends on what is kept.
+struct KeptPlots {
+  uint32_t key[2][3][kParticleEntries] = {};  // radius, angle, height bits
+  uint8_t known[2][kParticleEntries] = {};
+  uint8_t older[kParticleEntries] = {};
+  Plots<kParticleEntries> plots[2];
+};
+
+// Up to 60 points a colour every particle keeps its last two images on the screen (trailing
+// mode), above 60 only its latest one (plain mode). The count is fixed for the run, and the erase
+// slot and the shift follow this one choice.
+inline bool Trailing(float count) {
+  return count <= 60;
+}
+
+// The plan of a frame from the store, the count, pi and the window's map; reads the kept plots.
+void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
+               const KeptPlots& kept, FramePlan* plan);
+// The plan's new plots kept for the erases of the frames to come.
+void KeepPlots(const StoreView& store, const FramePlan& plan, KeptPlots* kept);
+// The frame's counters, circles and store writes, with every safe point.
+void CommitFrame(const FramePlan& plan);
+
+// The vector passes the plan can take on this machine, for tests: the baseline and each wider
+// one the processor has. The plan takes the widest unless told.
+int PlanPaths();
+const char* PlanPathName(int path);
+void UsePlanPath(int path);  // -1: the widest
+
+}  // namespace helix16
