@@ -29,17 +29,24 @@ StoreView ProgramStore();
 
 // What one visit of each particle does, field by field over the particle indices.
 struct VisitPlans {
-  static constexpr uint8_t kLow = 1, kHigh = 2, kNone = 4;  // shade tests that held
-  static constexpr uint8_t kRadius = 1, kHeight = 2;        // values reflected at their bound
+  static constexpr uint32_t kLow = 1, kHigh = 2, kNone = 4;  // shade tests that held
+  static constexpr uint32_t kRadius = 1, kHeight = 2;        // values reflected at their bound
 
   Plots<kParticleEntries> erase;  // the old image
   Plots<kParticleEntries> draw;   // the new one
   float shade[kParticleEntries];
-  uint8_t shadeTests[kParticleEntries];
+  uint32_t shadeTests[kParticleEntries];
   float radiusSum[kParticleEntries], radiusBound[kParticleEntries];
   float angleNext[kParticleEntries];
   float heightSum[kParticleEntries], heightBound[kParticleEntries];
-  uint8_t reflected[kParticleEntries];
+  uint32_t reflected[kParticleEntries];
+};
+
+// The vector pass's own values.
+struct LaneScratch {
+  float x[kParticleEntries], y[kParticleEntries];  // the new places
+  uint32_t open[kParticleEntries];                  // lanes left to the long way
+  uint32_t first[kParticleEntries];                 // the erase's plot is the newer kept one
 };
 
 struct FramePlan {
@@ -47,7 +54,7 @@ struct FramePlan {
   bool trailing = false;    // slot 1 is shifted into slot 2, which is erased
   int top = 0;              // visits[0] holds particles 1..top
   VisitPlans visits[2];     // [0] a particle's first visit, [1] its second (see KeptPlots)
-  uint8_t open[kParticleEntries];  // lanes the vector pass left to the long way
+  LaneScratch lanes;
 };
 
 // The plots of each particle's last two drawn images, with the polar positions they came from:
@@ -55,8 +62,8 @@ struct FramePlan {
 // depends on what is kept.
 struct KeptPlots {
   uint32_t key[2][3][kParticleEntries] = {};  // radius, angle, height bits
-  uint8_t known[2][kParticleEntries] = {};
-  uint8_t older[kParticleEntries] = {};
+  uint32_t known[2][kParticleEntries] = {};
+  uint32_t older[kParticleEntries] = {};
   Plots<kParticleEntries> plots[2];
 };
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "animation/frame_plan.h"
+#include "animation/visit_values.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "arithmetic/extended.h"
@@ -31,95 +32,7 @@ StoreView ProgramStore() {
 
 namespace {
 
-// The steps' constants.
-constexpr float kEraseAttribute = 0;  // the background
-constexpr float kRadiusBound = 20;
-constexpr float kHeightBound = 30;
-
-uint32_t Bits(float v) {
-  return std::bit_cast<uint32_t>(v);
-}
-
-// pi / 50 as step 3i forms it, in extended precision, and in two doubles whose sum it is.
-struct AngleStep {
-  Ext extended;
-  double high, low;
-};
-AngleStep AngleStepOf(double pi) {
-  const Ext step = Ext(pi) / 50;
-  const double high = double(step);
-  return {step, high, double(step - high)};  // the low part has at most 12 bits: exact
-}
-
-// The angle to store for the extended sum angle + pi / 50. Past 2^20 radians adding pi / 50 to a
-// single no longer advances it evenly (past 2^21 not at all); once a sum passes kAngleLimit the
-// angle is taken back by whole turns of the true circle, so the points keep their speed.
-float StoredAngle(float a, const AngleStep& step) {
-  const Ext sum = Ext(a) + step.extended;
-  const float stored = float(sum);
-  if (stored <= kAngleLimit) return stored;
-  return float(sum - kTrueTurn * std::floor(sum / kTrueTurn));
-}
-
-// The same by way of double, branch-free: the double sum lies within 2.001 x 2^-53 of the exact
-// one, relative, and the extended sum within 2^-64 of it, inside SingleNear's reach. False when
-// that leaves the single open or the angle is to be taken back.
-[[gnu::always_inline]] inline float NextAngle(float a, const AngleStep& step, bool* decided) {
-  const double approx = (double(a) + step.high) + step.low;
-  float single;
-  *decided = SingleNear(approx, std::fabs(approx), &single) & (single <= kAngleLimit);
-  return single;
-}
-
-// The position of a polar one, x = r cos a, y = r sin a, z = h, each rounded once to a single.
-struct Place {
-  float x, y, z;
-};
-[[gnu::always_inline]] inline Place NearPlace(float r, float a, float h, bool* decided) {
-  const bool reach = std::fabs(a) <= kSineReach;
-  const SinCosPair trig = SinCosNear(reach ? a : 0);
-  bool cosine, sine;
-  const float x = SingleProduct(r, trig.cosine, &cosine);
-  const float y = SingleProduct(r, trig.sine, &sine);
-  *decided = reach & cosine & sine;
-  return {x, y, h};
-}
-Place ExactPlace(float r, float a, float h) {
-  bool decided;
-  Place place = NearPlace(r, a, h, &decided);
-  if (!decided) {
-    bool cosine = false, sine = false;
-    if (std::fabs(a) <= kSineReach) {
-      const SinCosPair trig = SinCosNear(a);
-      place.x = SingleProduct(r, trig.cosine, &cosine);
-      place.y = SingleProduct(r, trig.sine, &sine);
-    }
-    if (!cosine) place.x = ExtendedProduct(r, a, false);
-    if (!sine) place.y = ExtendedProduct(r, a, true);
-  }
-  return place;
-}
-
-// Step 3d's shade: the depth shade floor((newY + 10) / 5) - 1 held to 0 and 3, the colour
-// group's attribute, attribute 0 kept for erasing; with the tests that held.
-[[gnu::always_inline]] inline float ShadeOf(float depth, float group, uint8_t* tests) {
-  bool low, high;
-  float shade = HeldQuotient<10, 5, 1, 0, 3>(depth, &low, &high);
-  // 4 x the group is a single exactly (or infinite), so this is the extended sum rounded once.
-  shade = SingleSum(group * 4, shade);
-  const bool none = shade == 0;
-  *tests = static_cast<uint8_t>((low ? VisitPlans::kLow : 0) | (high ? VisitPlans::kHigh : 0) |
-                                (none ? VisitPlans::kNone : 0));
-  return none ? 1 : shade;
-}
-
-// Steps 3h and 3j's sums and their bounds.
-[[gnu::always_inline]] inline void Moved(float value, float step, float bound, float* sum,
-                                         float* onBound, bool* reflected) {
-  *sum = SingleSum(value, step);
-  *reflected = std::fabs(*sum) > bound;
-  *onBound = *sum > 0 ? bound : -bound;
-}
+using namespace visit;
 
 // The polar position a visit starts from, with the one it erases.
 struct VisitStart {
@@ -159,102 +72,15 @@ void PlanVisit(const VisitStart& in, const AngleStep& step, const platform::Spot
   Moved(in.r, in.radiusStep, kRadiusBound, &out->radiusSum[p], &out->radiusBound[p], &radiusOut);
   out->angleNext[p] = StoredAngle(in.a, step);
   Moved(in.h, in.heightStep, kHeightBound, &out->heightSum[p], &out->heightBound[p], &heightOut);
-  out->reflected[p] = static_cast<uint8_t>((radiusOut ? VisitPlans::kRadius : 0) |
+  out->reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
                                            (heightOut ? VisitPlans::kHeight : 0));
 }
-
-// The first visits of particles 1..top side by side, by the double paths; a lane whose values
-// any of them leaves open is marked for PlanVisit.
-[[gnu::always_inline]] inline void PlanLanes(const StoreView& store, int slot,
-                                             const AngleStep& step, const platform::SpotMap& map,
-                                             const KeptPlots& kept, int top, FramePlan* plan) {
-  VisitPlans& out = plan->visits[0];
-  const float* eraseR = store.history[slot][0];
-  const float* eraseA = store.history[slot][1];
-  const float* eraseH = store.history[slot][2];
-  for (int p = 1; p <= top; ++p) {
-    const float r = store.radius[p], a = store.angle[p], h = store.height[p];
-    bool placed, plotted, angled;
-    const Place now = NearPlace(r, a, h, &placed);
-    plotted = out.draw.Work(p, now.x, now.y, now.z, map);
-    out.shade[p] = ShadeOf(now.y, store.colorGroup[p], &out.shadeTests[p]);
-
-    bool radiusOut, heightOut;
-    Moved(r, store.radiusStep[p], kRadiusBound, &out.radiusSum[p], &out.radiusBound[p],
-          &radiusOut);
-    out.angleNext[p] = NextAngle(a, step, &angled);
-    Moved(h, store.heightStep[p], kHeightBound, &out.heightSum[p], &out.heightBound[p],
-          &heightOut);
-    out.reflected[p] = static_cast<uint8_t>((radiusOut ? VisitPlans::kRadius : 0) |
-                                            (heightOut ? VisitPlans::kHeight : 0));
-
-    const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
-    const bool first = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
-                       (kept.key[0][1][p] == ka) & (kept.key[0][2][p] == kh);
-    const bool second = (kept.known[1][p] != 0) & (kept.key[1][0][p] == kr) &
-                        (kept.key[1][1][p] == ka) & (kept.key[1][2][p] == kh);
-    out.erase.TakeEither(p, first, kept.plots[0], kept.plots[1], p);
-    plan->open[p] = !(placed & plotted & angled & (first | second));
-  }
-}
-
-// The vector passes, one a target; the body is PlanLanes in each.
-using LanesFunction = void (*)(const StoreView&, int, const AngleStep&, const platform::SpotMap&,
-                               const KeptPlots&, int, FramePlan*);
-void LanesBaseline(const StoreView& store, int slot, const AngleStep& step,
-                   const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan) {
-  PlanLanes(store, slot, step, map, kept, top, plan);
-}
-[[gnu::target("avx2")]] void LanesAvx2(const StoreView& store, int slot, const AngleStep& step,
-                                       const platform::SpotMap& map, const KeptPlots& kept,
-                                       int top, FramePlan* plan) {
-  PlanLanes(store, slot, step, map, kept, top, plan);
-}
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]] void LanesAvx512(
-    const StoreView& store, int slot, const AngleStep& step, const platform::SpotMap& map,
-    const KeptPlots& kept, int top, FramePlan* plan) {
-  PlanLanes(store, slot, step, map, kept, top, plan);
-}
-
-struct LanesPath {
-  const char* name;
-  LanesFunction lanes;
-  bool (*runs)();
-};
-const LanesPath kPaths[] = {
-    {"baseline", LanesBaseline, [] { return true; }},
-    {"avx2", LanesAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
-    {"avx512",
-     LanesAvx512,
-     [] {
-       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-     }},
-};
-
-int Widest() {
-  int widest = 0;
-  for (int k = 0; k < int(std::size(kPaths)); ++k)
-    if (kPaths[k].runs()) widest = k;
-  return widest;
-}
-LanesFunction chosenLanes = kPaths[Widest()].lanes;
 
 // The frame step's own plan and kept plots: static storage, nothing allocated.
 FramePlan framePlan;
 KeptPlots keptPlots;
 
 }  // namespace
-
-int PlanPaths() {
-  return Widest() + 1;
-}
-const char* PlanPathName(int path) {
-  return kPaths[path].name;
-}
-void UsePlanPath(int path) {
-  chosenLanes = kPaths[path < 0 ? Widest() : path].lanes;
-}
 
 void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan) {
@@ -266,7 +92,7 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
   if (!(plan->first >= 1)) return;
   const int highest = RoundedIndex(plan->first);
   plan->top = highest < kParticleEntries ? highest : kParticleEntries - 1;
-  chosenLanes(store, slot, step, map, kept, plan->top, plan);
+  PlanLanes(store, slot, step, map, kept, plan->top, plan);
 
   // The lanes left open, and the second visits, in visiting order: a second visit starts from
   // where the first left the particle.
@@ -293,7 +119,7 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
                                : drawnAt;
       again.eraseR = erased.x, again.eraseA = erased.y, again.eraseH = erased.z;
       PlanVisit(again, step, map, kept, &once.draw, &drawnAt, p, &plan->visits[1]);
-    } else if (plan->open[p]) {
+    } else if (plan->lanes.open[p]) {
       const VisitStart in = {store.radius[p],          store.angle[p],
                              store.height[p],          store.radiusStep[p],
                              store.heightStep[p],      store.colorGroup[p],
@@ -327,7 +153,7 @@ void KeepPlots(const StoreView& store, const FramePlan& plan, KeptPlots* kept) {
     }
     kept->plots[e].Take(p, plan.visits[again ? 1 : 0].draw, p);
     kept->known[e][p] = 1;
-    kept->older[p] = static_cast<uint8_t>(e ^ 1);
+    kept->older[p] = static_cast<uint32_t>(e ^ 1);
     previous = p;
   }
 }
@@ -370,7 +196,7 @@ void CommitFrame(const FramePlan& plan) {
 
       // 3d. Shade, five assignments; each test's safe point inside its if is owed only when the
       // test holds.
-      const uint8_t tests = visit.shadeTests[p];
+      const uint32_t tests = visit.shadeTests[p];
       run.Owe();  // shade = floor((newY + 10) / 5) - 1
       run.Owe();  // if shade <= 0
       run.OweIf(tests & VisitPlans::kLow);

@@ -89,6 +89,43 @@ class Plots {
     return xDecided & yDecided & (inside | !inView);
   }
 
+  // Slots 0..n-1: the plots of the points (x[k], y[k], z[k]) by Work, side by side; open[k] is
+  // set for a slot that Work leaves open, and left as it is otherwise.
+  [[gnu::always_inline]] void WorkAll(const float* __restrict x, const float* __restrict y,
+                                      const float* __restrict z, int n,
+                                      const platform::SpotMap& map, uint32_t* __restrict open) {
+    float* __restrict sx = sx_;
+    float* __restrict sy = sy_;
+    float* __restrict radius = radius_;
+    int32_t* __restrict centre = centre_;
+    uint32_t* __restrict window = window_;
+    int32_t* __restrict pixelRadius = pixelRadius_;
+    uint32_t* __restrict flags = flags_;
+    // The projections, in double.
+    for (int k = 0; k < n; ++k) {
+      const double nearness = projection::Nearness(y[k]);
+      bool xDecided, yDecided;
+      sx[k] = projection::X(x[k], nearness, &xDecided);
+      sy[k] = projection::Y(z[k], nearness, &yDecided);
+      open[k] |= uint32_t(!xDecided) | uint32_t(!yDecided);
+    }
+    // The view test, the dot radius (read off its steps, where it is never below 0) and the spot.
+    for (int k = 0; k < n; ++k) {
+      const float px = sx[k], py = sy[k];
+      const uint32_t inView = uint32_t(px > -320) & uint32_t(px < 319) & uint32_t(py > -240) &
+                              uint32_t(py < 239) & uint32_t(y[k] > -18);
+      bool inside;
+      const float dotRadius = SteppedQuotient<20, 10, 0, 0, 4>(y[k], &inside);
+      const platform::CircleSpot spot = platform::SpotOf(map, px, py, dotRadius);
+      radius[k] = dotRadius;
+      centre[k] = spot.centre;
+      pixelRadius[k] = spot.radius;
+      window[k] = spot.window;
+      flags[k] = inView * kInView;
+      open[k] |= inView & uint32_t(!inside);
+    }
+  }
+
   // Slot k: the plot of (x, y, z), the long way wherever the double paths leave it open.
   void Settle(int k, float x, float y, float z, const platform::SpotMap& map) {
     const float sx = ScreenX(x, y, z);
@@ -113,17 +150,16 @@ class Plots {
     window_[k] = from.window_[j];
     flags_[k] = from.flags_[j];
   }
-  // Slot k takes slot j of `a` when `first`, else slot j of `b`; without a branch.
-  template <int kOther>
-  [[gnu::always_inline]] void TakeEither(int k, bool first, const Plots<kOther>& a,
-                                         const Plots<kOther>& b, int j) {
-    sx_[k] = first ? a.sx_[j] : b.sx_[j];
-    sy_[k] = first ? a.sy_[j] : b.sy_[j];
-    radius_[k] = first ? a.radius_[j] : b.radius_[j];
-    centre_[k] = first ? a.centre_[j] : b.centre_[j];
-    pixelRadius_[k] = first ? a.pixelRadius_[j] : b.pixelRadius_[j];
-    window_[k] = first ? a.window_[j] : b.window_[j];
-    flags_[k] = first ? a.flags_[j] : b.flags_[j];
+  // Slots 0..n-1 take the same slots of `a` where first[k] is set, of `b` elsewhere.
+  [[gnu::always_inline]] void TakeEach(const uint32_t* __restrict first, const Plots& a,
+                                       const Plots& b, int n) {
+    Pick(sx_, first, a.sx_, b.sx_, n);
+    Pick(sy_, first, a.sy_, b.sy_, n);
+    Pick(radius_, first, a.radius_, b.radius_, n);
+    Pick(centre_, first, a.centre_, b.centre_, n);
+    Pick(window_, first, a.window_, b.window_, n);
+    Pick(pixelRadius_, first, a.pixelRadius_, b.pixelRadius_, n);
+    Pick(flags_, first, a.flags_, b.flags_, n);
   }
 
  private:
@@ -133,7 +169,13 @@ class Plots {
   friend void DrawPlot(const Plots<kTable>& plots, int k, const float& c,
                        platform::SafePointRun& run);
 
-  static constexpr uint8_t kInView = 1, kRaised = 2;
+  static constexpr uint32_t kInView = 1, kRaised = 2;
+
+  template <typename T>
+  [[gnu::always_inline]] static void Pick(T* __restrict to, const uint32_t* __restrict first,
+                                          const T* __restrict a, const T* __restrict b, int n) {
+    for (int k = 0; k < n; ++k) to[k] = first[k] ? a[k] : b[k];
+  }
 
   // Strictly inside the window's bounds, and nearer than depth -18. All five tests are made on
   // every call (no short cut), and their truths combined.
@@ -148,16 +190,16 @@ class Plots {
     sy_[k] = sy;
     radius_[k] = dotRadius;
     centre_[k] = spot.centre;
-    pixelRadius_[k] = static_cast<uint8_t>(spot.radius);
+    pixelRadius_[k] = spot.radius;
     window_[k] = spot.window;
-    flags_[k] = static_cast<uint8_t>((inView ? kInView : 0) | (raised ? kRaised : 0));
+    flags_[k] = static_cast<uint32_t>((inView ? kInView : 0) | (raised ? kRaised : 0));
   }
 
   float sx_[kSlots] = {}, sy_[kSlots] = {}, radius_[kSlots] = {};
   int32_t centre_[kSlots] = {};
   uint32_t window_[kSlots] = {};
-  uint8_t pixelRadius_[kSlots] = {};
-  uint8_t flags_[kSlots] = {};
+  int32_t pixelRadius_[kSlots] = {};
+  uint32_t flags_[kSlots] = {};
 };
 
 // DrawPoint's steps for the point whose plot is slot k: the safe points of its projections, its
@@ -171,7 +213,7 @@ template <int kSlots>
   run.Owe();  // sx = ScreenX(x, y, z)
   run.Owe();  // sy = ScreenY(x, y, z)
   run.Owe();  // the view test
-  const uint8_t flags = plots.flags_[k];
+  const uint32_t flags = plots.flags_[k];
   if (!(flags & Plots<kSlots>::kInView)) return;
   run.Owe();  // dotRadius = floor((y + 20) / 10)
   run.Owe();  // its test against 0

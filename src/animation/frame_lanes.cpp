@@ -1,0 +1,154 @@
+// The plan's vector pass: the first visits of particles 1..top side by side, by the double paths
+// of visit_values.h, in loops simple enough for the compiler's vectors. Built once for the
+// baseline processor and once for each wider vector unit, the widest this one has chosen at start;
+// all of them give the same bits, as every step is an IEEE operation rounded to nearest.
+//
+// This file is built without -ftrapping-math: nothing in the program reads or unmasks the
+// floating-point exceptions, and with it the compiler would not turn the lanes' selections into
+// vector blends. Values are unchanged by it.
+#include <cstdint>
+
+#include "animation/frame_plan.h"
+#include "animation/visit_values.h"
+#include "rendering/plot.h"
+
+namespace helix16 {
+
+namespace {
+
+using namespace visit;
+
+// The lanes; one whose values any double path leaves open is marked for the long way. Every
+// array is reached through a pointer of its own, so the compiler sees that none overlaps another.
+[[gnu::always_inline]] inline void Lanes(const StoreView& store, int slot, const AngleStep& step,
+                                         const platform::SpotMap& spots, const KeptPlots& kept,
+                                         int top, FramePlan* plan) {
+  VisitPlans& out = plan->visits[0];
+  const platform::SpotMap map = spots;
+  const AngleStep angleStep = step;
+  const int n = top + 1;
+  const float* __restrict radii = store.radius;
+  const float* __restrict angles = store.angle;
+  const float* __restrict heights = store.height;
+  const float* __restrict radiusSteps = store.radiusStep;
+  const float* __restrict heightSteps = store.heightStep;
+  const float* __restrict groups = store.colorGroup;
+  float* __restrict x = plan->lanes.x;
+  float* __restrict y = plan->lanes.y;
+  uint32_t* __restrict open = plan->lanes.open;
+
+  // The new places.
+  for (int p = 0; p < n; ++p) {
+    bool placed;
+    const Place now = NearPlace(radii[p], angles[p], heights[p], &placed);
+    x[p] = now.x;
+    y[p] = now.y;
+    open[p] = !placed;
+  }
+  // Their plots.
+  out.draw.WorkAll(x, y, heights, n, map, open);
+  // Their shades.
+  {
+    float* __restrict shades = out.shade;
+    uint32_t* __restrict tests = out.shadeTests;
+    for (int p = 0; p < n; ++p) shades[p] = ShadeOf(y[p], groups[p], &tests[p]);
+  }
+  // The store values they leave.
+  {
+    float* __restrict radiusSum = out.radiusSum;
+    float* __restrict radiusBound = out.radiusBound;
+    float* __restrict angleNext = out.angleNext;
+    float* __restrict heightSum = out.heightSum;
+    float* __restrict heightBound = out.heightBound;
+    uint32_t* __restrict reflected = out.reflected;
+    for (int p = 0; p < n; ++p) {
+      bool radiusOut, heightOut, angled;
+      Moved(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p], &radiusOut);
+      angleNext[p] = NextAngle(angles[p], angleStep, &angled);
+      Moved(heights[p], heightSteps[p], kHeightBound, &heightSum[p], &heightBound[p], &heightOut);
+      reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
+                                          (heightOut ? VisitPlans::kHeight : 0));
+      open[p] |= !angled;
+    }
+  }
+  // The erases, from the plots kept for their positions.
+  {
+    const float* __restrict eraseR = store.history[slot][0];
+    const float* __restrict eraseA = store.history[slot][1];
+    const float* __restrict eraseH = store.history[slot][2];
+    uint32_t* __restrict first = plan->lanes.first;
+    for (int p = 0; p < n; ++p) {
+      const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
+      const bool newer = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
+                         (kept.key[0][1][p] == ka) & (kept.key[0][2][p] == kh);
+      const bool older = (kept.known[1][p] != 0) & (kept.key[1][0][p] == kr) &
+                         (kept.key[1][1][p] == ka) & (kept.key[1][2][p] == kh);
+      first[p] = newer;
+      open[p] |= !(newer | older);
+    }
+    out.erase.TakeEach(first, kept.plots[0], kept.plots[1], n);
+  }
+}
+
+// The vector passes, one a target; the body is PlanLanes in each.
+using LanesFunction = void (*)(const StoreView&, int, const AngleStep&, const platform::SpotMap&,
+                               const KeptPlots&, int, FramePlan*);
+void LanesBaseline(const StoreView& store, int slot, const AngleStep& step,
+                   const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan) {
+  Lanes(store, slot, step, map, kept, top, plan);
+}
+[[gnu::target("avx2")]] void LanesAvx2(const StoreView& store, int slot, const AngleStep& step,
+                                       const platform::SpotMap& map, const KeptPlots& kept,
+                                       int top, FramePlan* plan) {
+  Lanes(store, slot, step, map, kept, top, plan);
+}
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]] void LanesAvx512(
+    const StoreView& store, int slot, const AngleStep& step, const platform::SpotMap& map,
+    const KeptPlots& kept, int top, FramePlan* plan) {
+  Lanes(store, slot, step, map, kept, top, plan);
+}
+
+struct LanesPath {
+  const char* name;
+  LanesFunction lanes;
+  bool (*runs)();
+};
+const LanesPath kPaths[] = {
+    {"baseline", LanesBaseline, [] { return true; }},
+    {"avx2", LanesAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"avx512",
+     LanesAvx512,
+     [] {
+       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+     }},
+};
+
+int Widest() {
+  int widest = 0;
+  for (int k = 0; k < int(std::size(kPaths)); ++k)
+    if (kPaths[k].runs()) widest = k;
+  return widest;
+}
+LanesFunction chosenLanes = kPaths[Widest()].lanes;
+
+}  // namespace
+
+int PlanPaths() {
+  return Widest() + 1;
+}
+const char* PlanPathName(int path) {
+  return kPaths[path].name;
+}
+void UsePlanPath(int path) {
+  chosenLanes = kPaths[path < 0 ? Widest() : path].lanes;
+}
+
+namespace visit {
+void PlanLanes(const StoreView& store, int slot, const AngleStep& step,
+               const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan) {
+  chosenLanes(store, slot, step, map, kept, top, plan);
+}
+}  // namespace visit
+
+}  // namespace helix16
