@@ -90,9 +90,52 @@ using namespace visit;
   }
 }
 
+// Each particle's new plot and position kept in place of the older of its two kept ones.
+[[gnu::always_inline]] inline void KeepLanes(const StoreView& store, const FramePlan& plan,
+                                             KeptPlots* kept) {
+  const int n = plan.top + 1;
+  uint32_t* __restrict older = kept->older;
+  uint32_t* __restrict toFirst = kept->toFirst;
+  for (int p = 0; p < n; ++p) {
+    toFirst[p] = older[p] == 0;
+    older[p] ^= 1;
+  }
+  const float* const positions[3] = {store.radius, store.angle, store.height};
+  for (int c = 0; c < 3; ++c) {
+    const float* __restrict position = positions[c];
+    uint32_t* __restrict first = kept->key[0][c];
+    uint32_t* __restrict second = kept->key[1][c];
+    for (int p = 0; p < n; ++p) {
+      const uint32_t key = Bits(position[p]);
+      first[p] = toFirst[p] ? key : first[p];
+      second[p] = toFirst[p] ? second[p] : key;
+    }
+  }
+  uint32_t* __restrict firstKnown = kept->known[0];
+  uint32_t* __restrict secondKnown = kept->known[1];
+  for (int p = 0; p < n; ++p) {
+    firstKnown[p] |= toFirst[p];
+    secondKnown[p] |= !toFirst[p];
+  }
+  plan.visits[0].draw.GiveEach(toFirst, kept->plots[0], kept->plots[1], n);
+}
+
 // The vector passes, one a target; the body is PlanLanes in each.
 using LanesFunction = void (*)(const StoreView&, int, const AngleStep&, const platform::SpotMap&,
                                const KeptPlots&, int, FramePlan*);
+using KeepFunction = void (*)(const StoreView&, const FramePlan&, KeptPlots*);
+void KeepBaseline(const StoreView& store, const FramePlan& plan, KeptPlots* kept) {
+  KeepLanes(store, plan, kept);
+}
+[[gnu::target("avx2")]] void KeepAvx2(const StoreView& store, const FramePlan& plan,
+                                      KeptPlots* kept) {
+  KeepLanes(store, plan, kept);
+}
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]] void KeepAvx512(const StoreView& store,
+                                                                      const FramePlan& plan,
+                                                                      KeptPlots* kept) {
+  KeepLanes(store, plan, kept);
+}
 void LanesBaseline(const StoreView& store, int slot, const AngleStep& step,
                    const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan) {
   Lanes(store, slot, step, map, kept, top, plan);
@@ -111,13 +154,13 @@ void LanesBaseline(const StoreView& store, int slot, const AngleStep& step,
 struct LanesPath {
   const char* name;
   LanesFunction lanes;
+  KeepFunction keep;
   bool (*runs)();
 };
 const LanesPath kPaths[] = {
-    {"baseline", LanesBaseline, [] { return true; }},
-    {"avx2", LanesAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
-    {"avx512",
-     LanesAvx512,
+    {"baseline", LanesBaseline, KeepBaseline, [] { return true; }},
+    {"avx2", LanesAvx2, KeepAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"avx512", LanesAvx512, KeepAvx512,
      [] {
        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
@@ -130,7 +173,7 @@ int Widest() {
     if (kPaths[k].runs()) widest = k;
   return widest;
 }
-LanesFunction chosenLanes = kPaths[Widest()].lanes;
+const LanesPath* chosen = &kPaths[Widest()];
 
 }  // namespace
 
@@ -141,13 +184,16 @@ const char* PlanPathName(int path) {
   return kPaths[path].name;
 }
 void UsePlanPath(int path) {
-  chosenLanes = kPaths[path < 0 ? Widest() : path].lanes;
+  chosen = &kPaths[path < 0 ? Widest() : path];
 }
 
 namespace visit {
 void PlanLanes(const StoreView& store, int slot, const AngleStep& step,
                const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan) {
-  chosenLanes(store, slot, step, map, kept, top, plan);
+  chosen->lanes(store, slot, step, map, kept, top, plan);
+}
+void KeepLanes(const StoreView& store, const FramePlan& plan, KeptPlots* kept) {
+  chosen->keep(store, plan, kept);
 }
 }  // namespace visit
 

@@ -53,6 +53,7 @@ struct FramePlan {
   float first = 0;          // 4 x pointsPerColor: the index of the first visit
   bool trailing = false;    // slot 1 is shifted into slot 2, which is erased
   int top = 0;              // visits[0] holds particles 1..top
+  bool twice = false;       // some particles are visited twice (see visits)
   VisitPlans visits[2];     // [0] a particle's first visit, [1] its second (see KeptPlots)
   LaneScratch lanes;
 };
@@ -64,6 +65,7 @@ struct KeptPlots {
   uint32_t key[2][3][kParticleEntries] = {};  // radius, angle, height bits
   uint32_t known[2][kParticleEntries] = {};
   uint32_t older[kParticleEntries] = {};
+  uint32_t toFirst[kParticleEntries] = {};  // the keeping's own values
   Plots<kParticleEntries> plots[2];
 };
 

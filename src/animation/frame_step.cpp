@@ -94,6 +94,12 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
   plan->top = highest < kParticleEntries ? highest : kParticleEntries - 1;
   PlanLanes(store, slot, step, map, kept, plan->top, plan);
 
+  // With a count whose fourfold ends in one half, two visits in a row round to the same index.
+  plan->twice = plan->first - std::floor(plan->first) == 0.5f;
+  uint32_t open = 0;
+  for (int p = 0; p <= plan->top; ++p) open |= plan->lanes.open[p];
+  if (!open && !plan->twice) return;
+
   // The lanes left open, and the second visits, in visiting order: a second visit starts from
   // where the first left the particle.
   int previous = -1;
@@ -132,33 +138,45 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
 }
 
 void KeepPlots(const StoreView& store, const FramePlan& plan, KeptPlots* kept) {
+  KeepLanes(store, plan, kept);
+  if (!plan.twice) return;
+  // A second visit's plot, kept after its first one's.
   int previous = -1;
   for (float i = plan.first; i >= 1; i = SingleSum(i, -1)) {
     const int p = RoundedIndex(i);
     if (p >= kParticleEntries) continue;
-    const bool again = p == previous;
-    const int e = kept->older[p];
-    if (again) {
+    if (p == previous) {
       // The first visit moved the particle on: its position now is where that one left it.
       const VisitPlans& once = plan.visits[0];
       const bool radiusOut = once.reflected[p] & VisitPlans::kRadius;
       const bool heightOut = once.reflected[p] & VisitPlans::kHeight;
+      const uint32_t e = kept->older[p];
       kept->key[e][0][p] = Bits(radiusOut ? once.radiusBound[p] : once.radiusSum[p]);
       kept->key[e][1][p] = Bits(once.angleNext[p]);
       kept->key[e][2][p] = Bits(heightOut ? once.heightBound[p] : once.heightSum[p]);
-    } else {
-      kept->key[e][0][p] = Bits(store.radius[p]);
-      kept->key[e][1][p] = Bits(store.angle[p]);
-      kept->key[e][2][p] = Bits(store.height[p]);
+      kept->plots[e].Take(p, plan.visits[1].draw, p);
+      kept->known[e][p] = 1;
+      kept->older[p] = e ^ 1;
     }
-    kept->plots[e].Take(p, plan.visits[again ? 1 : 0].draw, p);
-    kept->known[e][p] = 1;
-    kept->older[p] = static_cast<uint32_t>(e ^ 1);
     previous = p;
   }
 }
 
-void CommitFrame(const FramePlan& plan) {
+// The safe points before store writes. No handler reads or writes the particle store, so while
+// nothing but the handlers watches the safe points, those before a store write are owed like
+// the ones before the plan's own work, and passed with the next one before a counter or the
+// screen. While a hook watches every safe point (the replay tool, the tests), each is passed
+// where it stands.
+template <bool kWatched>
+[[gnu::always_inline]] inline void BeforeStoreWrite(platform::SafePointRun& run) {
+  if constexpr (kWatched)
+    run.Pass();
+  else
+    run.Owe();
+}
+
+template <bool kWatched>
+void Commit(const FramePlan& plan) {
   // The plan's work touched nothing a handler sees, so the safe points before it are owed and
   // passed with the next one that comes before a counter, the screen or a store write: every
   // safe point is passed, and at each of them the shared state is what it would be there.
@@ -213,45 +231,45 @@ void CommitFrame(const FramePlan& plan) {
 
       // 3f. Shift, in trailing mode: slot 2 takes over slot 1 before slot 1 is overwritten.
       if (plan.trailing) {
-        run.Pass();
+        BeforeStoreWrite<kWatched>(run);
         history[2][0][p] = history[1][0][p];
-        run.Pass();
+        BeforeStoreWrite<kWatched>(run);
         history[2][1][p] = history[1][1][p];
-        run.Pass();
+        BeforeStoreWrite<kWatched>(run);
         history[2][2][p] = history[1][2][p];
       }
 
       // 3g. Remember the polar position just drawn.
-      run.Pass();
+      BeforeStoreWrite<kWatched>(run);
       history[1][0][p] = radius[p];
-      run.Pass();
+      BeforeStoreWrite<kWatched>(run);
       history[1][1][p] = angle[p];
-      run.Pass();
+      BeforeStoreWrite<kWatched>(run);
       history[1][2][p] = height[p];
 
       // 3h. Radius, reflected onto the bound when it passes 20.
-      run.Pass();
+      BeforeStoreWrite<kWatched>(run);
       radius[p] = visit.radiusSum[p];
       run.Owe();
       if (visit.reflected[p] & VisitPlans::kRadius) {
-        run.Pass();
+        BeforeStoreWrite<kWatched>(run);
         radius[p] = visit.radiusBound[p];
-        run.Pass();
+        BeforeStoreWrite<kWatched>(run);
         radiusStep[p] = -radiusStep[p];
       }
 
       // 3i. Angle, on by pi / 50: the quotient in extended precision, only the sum rounded.
-      run.Pass();
+      BeforeStoreWrite<kWatched>(run);
       angle[p] = visit.angleNext[p];
 
       // 3j. Height, reflected onto the bound when it passes 30.
-      run.Pass();
+      BeforeStoreWrite<kWatched>(run);
       height[p] = visit.heightSum[p];
       run.Owe();
       if (visit.reflected[p] & VisitPlans::kHeight) {
-        run.Pass();
+        BeforeStoreWrite<kWatched>(run);
         height[p] = visit.heightBound[p];
-        run.Pass();
+        BeforeStoreWrite<kWatched>(run);
         heightStep[p] = -heightStep[p];
       }
     }
@@ -261,6 +279,13 @@ void CommitFrame(const FramePlan& plan) {
     i = SingleSum(i, -1);
   }
   run.Settle();
+}
+
+void CommitFrame(const FramePlan& plan) {
+  if (platform::events.Watched())
+    Commit<true>(plan);
+  else
+    Commit<false>(plan);
 }
 
 void FrameStep() {

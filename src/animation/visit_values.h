@@ -111,4 +111,7 @@ inline Place ExactPlace(float r, float a, float h) {
 void PlanLanes(const StoreView& store, int slot, const AngleStep& step,
                const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan);
 
+// The first visits' new plots kept, in place of each particle's older kept plot.
+void KeepLanes(const StoreView& store, const FramePlan& plan, KeptPlots* kept);
+
 }  // namespace helix16::visit

@@ -150,6 +150,18 @@ class Plots {
     window_[k] = from.window_[j];
     flags_[k] = from.flags_[j];
   }
+  // Slots 0..n-1 go to the same slots of `a` where first[k] is set, of `b` elsewhere.
+  [[gnu::always_inline]] void GiveEach(const uint32_t* __restrict first, Plots& a, Plots& b,
+                                       int n) const {
+    Spread(sx_, first, a.sx_, b.sx_, n);
+    Spread(sy_, first, a.sy_, b.sy_, n);
+    Spread(radius_, first, a.radius_, b.radius_, n);
+    Spread(centre_, first, a.centre_, b.centre_, n);
+    Spread(window_, first, a.window_, b.window_, n);
+    Spread(pixelRadius_, first, a.pixelRadius_, b.pixelRadius_, n);
+    Spread(flags_, first, a.flags_, b.flags_, n);
+  }
+
   // Slots 0..n-1 take the same slots of `a` where first[k] is set, of `b` elsewhere.
   [[gnu::always_inline]] void TakeEach(const uint32_t* __restrict first, const Plots& a,
                                        const Plots& b, int n) {
@@ -175,6 +187,15 @@ class Plots {
   [[gnu::always_inline]] static void Pick(T* __restrict to, const uint32_t* __restrict first,
                                           const T* __restrict a, const T* __restrict b, int n) {
     for (int k = 0; k < n; ++k) to[k] = first[k] ? a[k] : b[k];
+  }
+  template <typename T>
+  [[gnu::always_inline]] static void Spread(const T* __restrict from,
+                                            const uint32_t* __restrict first, T* __restrict a,
+                                            T* __restrict b, int n) {
+    for (int k = 0; k < n; ++k) {
+      a[k] = first[k] ? from[k] : a[k];
+      b[k] = first[k] ? b[k] : from[k];
+    }
   }
 
   // Strictly inside the window's bounds, and nearer than depth -18. All five tests are made on
