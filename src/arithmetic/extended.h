@@ -7,7 +7,9 @@
 // nothing in the program changes.
 #pragma once
 
+#include <bit>
 #include <cassert>
+#include <cstdint>
 #include <cmath>
 
 #include "platform/rounding.h"
@@ -71,8 +73,11 @@ inline float SingleSum(float a, float b) {
 // double is the one rounding that the double addition makes; 0 + 1 is exact. Other values
 // (negative, huge, NaN) go the long way.
 // Checked: beside 2^53, where the double sum starts to round, and 2^63 (tests/arithmetic).
+// The two ranges are told by the bits: the positive doubles run in the order of their bits.
 inline double CountedUp(double count) {
-  if ((count >= 1 && count < 0x1p63) || count == 0) [[likely]]
+  const uint64_t bits = std::bit_cast<uint64_t>(count);
+  constexpr uint64_t kOne = 0x3FF0000000000000, kTop = 0x43E0000000000000;  // 1 and 2^63
+  if ((bits - kOne < kTop - kOne) | (bits == 0)) [[likely]]
     return count + 1;
   return double(Ext(count) + 1);
 }

@@ -15,15 +15,14 @@ inline constexpr float kSineReach = 65536;
 // How far SinCosNear may lie from sincosl's extended values, relative to them.
 // Claim: for every single a with |a| <= kSineReach, SinCosNear(a) lies within kSineError of
 // sincosl(a) (sine and cosine each, relative to sincosl's value), and is zero exactly where that
-// is; only the sine of a zero angle may carry the wrong sign, and callers leave that to the long
-// way.
+// is, with its sign: only the sine of a zero angle is zero, and it is that angle.
 // Bound: the quarter turns k = a x 2 / pi rounded, |k| <= 41723, times the first two parts of
 // pi / 2 (37 bits each) are exact, a - k x P1 is exact (the two lie within a factor of two), and
 // the reduced angle r carries two roundings and the tail of pi / 2 past 127 bits, a few last
 // places of r unless a single lay within 2^-60 of a multiple of pi / 2, which the check rules
 // out. The polynomials up to r^15 and r^16 leave out less than 2^-53 on |r| <= pi / 4 + 2^-30,
 // and their double evaluation adds a few last places. Measured over every single, the largest
-// error is 2.88 x 2^-53 (at 33588.34); the bound taken is 64 x 2^-53. The work is odd in a (k, r and the sine's
+// error is 3.18 x 2^-53 (at 64462.4); the bound taken is 64 x 2^-53. The work is odd in a (k, r and the sine's
 // polynomial change sign together, the cosine's does not), so the negative angles behave as the
 // positive ones.
 // Checked: for every single from +0 to 2^16 against sincosl (tools/checks, `helix16-checks
@@ -47,14 +46,15 @@ struct SinCosPair {
   const double r = ((a - k * kP1) - k * kP2) - k * kP3;
   const double r2 = r * r;
   // Taylor coefficients 1 / n!, alternating.
+  // The sine as r x (1 + r^2 x ...): a zero angle keeps its sign.
   const double s =
-      r + r * r2 *
-              (-0x1.5555555555555p-3 +
-               r2 * (0x1.1111111111111p-7 +
-                     r2 * (-0x1.a01a01a01a01ap-13 +
-                           r2 * (0x1.71de3a556c734p-19 +
-                                 r2 * (-0x1.ae64567f544e4p-26 +
-                                       r2 * (0x1.6124613a86d09p-33 + r2 * -0x1.ae7f3e733b81fp-41))))));
+      r * (1 + r2 * (-0x1.5555555555555p-3 +
+                     r2 * (0x1.1111111111111p-7 +
+                           r2 * (-0x1.a01a01a01a01ap-13 +
+                                 r2 * (0x1.71de3a556c734p-19 +
+                                       r2 * (-0x1.ae64567f544e4p-26 +
+                                             r2 * (0x1.6124613a86d09p-33 +
+                                                   r2 * -0x1.ae7f3e733b81fp-41)))))));
   const double c =
       1 + r2 * (-0.5 +
                 r2 * (0x1.5555555555555p-5 +

@@ -33,17 +33,17 @@ namespace helix16 {
 // Claim: when `decided` is set, the result is float(Ext(r) * t).
 // Bound: the double product r x near lies within 2^-53 + (1 + 2^-53) x kSineError of the exact
 // r x t, relative, and the extended product within 2^-64 of that: below 2^-46 in all. The margin
-// taken, 2^-45, covers that and the roundings of approx -+ margin. A zero product is decided when
-// r is the zero and near is not: then both products are zeros of the sign of r times that of t.
-// About once in 2^20 products spread over a single's last place, and for a zero near, the
+// taken, 2^-45, covers that and the roundings of approx -+ margin. The double product is zero
+// only when r or near is (the smallest nonzero product, about 2^-298, is far from double's
+// underflow), and then both are zeros of the sign of r times that of t, near being zero exactly
+// where t is, with its sign. About once in 2^20 products spread over a single's last place the
 // product is left to ExtendedProduct.
 // Checked: products on and beside rounding boundaries, and a million products spread over the
 // frame's ranges, against the extended product (tests/arithmetic/single_from_double_test.cpp).
 [[gnu::always_inline]] inline float SingleProduct(float r, double near, bool* decided) {
   const double approx = double(r) * near;
   const double margin = std::fabs(approx) * 0x1p-45;
-  *decided = ((approx != 0) & (float(approx - margin) == float(approx + margin))) |
-             ((r == 0) & (near != 0));
+  *decided = (approx == 0) | (float(approx - margin) == float(approx + margin));
   return float(approx);
 }
 

@@ -255,8 +255,9 @@ extern Surface surface;
 
 [[gnu::always_inline]] inline void Surface::DrawCircleAt(CircleSpot spot, float x, float y,
                                                          float radius, int attribute) {
-  if (spot.centre >= 0 && spot.window == window_ &&
-      static_cast<unsigned>(attribute) < static_cast<unsigned>(kAttributes)) [[likely]] {
+  // One test for the three: no branch to mispredict between them.
+  if ((spot.centre >= 0) & (spot.window == window_) &
+      (static_cast<unsigned>(attribute) < static_cast<unsigned>(kAttributes))) [[likely]] {
     DrawSpot(spot, static_cast<uint8_t>(attribute));
     return;
   }

@@ -240,7 +240,7 @@ TEST(SinCosNear, LiesWithinTheBoundOfTheExtendedValues) {
     const SinCosPair pair = SinCosNear(a);
     for (const auto& [exact, near] : {std::pair{sine, pair.sine}, std::pair{cosine, pair.cosine}}) {
       if (exact == 0) {
-        ASSERT_EQ(near, 0) << a;
+        ASSERT_TRUE(near == 0 && std::signbit(near) == std::signbit(exact)) << a;
         continue;
       }
       ASSERT_LE(std::fabs((near - exact) / exact), kSineError) << "angle " << a;
@@ -257,7 +257,7 @@ TEST(SinCosNear, NegativeAnglesMirrorThePositiveOnes) {
   for (float a : angles) {
     if (!(std::fabs(a) <= kSineReach)) continue;
     const SinCosPair up = SinCosNear(a), down = SinCosNear(-a);
-    ASSERT_TRUE(SameBits(down.sine, -up.sine) || (up.sine == 0 && down.sine == 0)) << a;
+    ASSERT_TRUE(SameBits(down.sine, -up.sine)) << a;
     ASSERT_TRUE(SameBits(down.cosine, up.cosine)) << a;
   }
 }

@@ -33,7 +33,7 @@ struct Worst {
 };
 
 // The largest relative difference over the singles with bits in [first, last). A zero of
-// sincosl's must be a zero here.
+// sincosl's must be a zero here, of the same sign.
 Worst CheckSines(uint32_t first, uint32_t last) {
   Worst worst;
   for (uint32_t bits = first; bits < last; ++bits) {
@@ -43,7 +43,8 @@ Worst CheckSines(uint32_t first, uint32_t last) {
     sincosl(Ext(angle), &sine, &cosine);
     const SinCosPair near = SinCosNear(angle);
     for (const auto& [exact, value] : {std::pair{sine, near.sine}, std::pair{cosine, near.cosine}}) {
-      const Ext error = exact == 0 ? (value == 0 ? 0 : 1) : std::fabs((value - exact) / exact);
+      const bool sameZero = value == 0 && std::signbit(value) == std::signbit(exact);
+      const Ext error = exact == 0 ? (sameZero ? 0 : 1) : std::fabs((value - exact) / exact);
       if (!(error <= worst.error)) worst = {error, angle};
     }
   }
