@@ -92,7 +92,7 @@ template <int kAdd, int kDivisor, int kLess, int kFrom, int kTo>
 [[gnu::always_inline]] inline float SteppedQuotient(float v, bool* inside) {
   static constexpr auto kSteps =
       QuotientSteps<kAdd, kDivisor, kLess>::template Range<kFrom, kTo + 1>();
-  *inside = (v >= kSteps.front()) & (v < kSteps.back());
+  *inside = int(v >= kSteps.front()) & int(v < kSteps.back());
   float reached = kFrom;
   for (std::size_t k = 1; k + 1 < kSteps.size(); ++k) reached += v >= kSteps[k] ? 1.0f : 0.0f;
   return reached;
@@ -110,7 +110,7 @@ template <int kAdd, int kDivisor, int kLess, int kLow, int kHigh>
   float reached = kLow;
   for (float step : kSteps) reached += v >= step ? 1.0f : 0.0f;
   const bool number = v == v;
-  *low = number & !(v >= kSteps.front());
+  *low = int(number) & int(!(v >= kSteps.front()));
   *high = v >= kSteps.back();
   return number ? reached : v;
 }
