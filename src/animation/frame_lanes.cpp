@@ -7,6 +7,7 @@
 // floating-point exceptions, and with it the compiler would not turn the lanes' selections into
 // vector blends. Values are unchanged by it.
 #include <cstdint>
+#include <cstring>
 
 #include "animation/frame_plan.h"
 #include "animation/visit_values.h"
@@ -18,24 +19,48 @@ namespace {
 
 using namespace visit;
 
+// Lanes 0..top rounded up to whole blocks.
+[[gnu::always_inline]] inline int LanesFor(int top) {
+  return (top + kLaneBlock) / kLaneBlock * kLaneBlock;
+}
+
 // The lanes; one whose values any double path leaves open is marked for the long way. Every
-// array is reached through a pointer of its own, so the compiler sees that none overlaps another.
+// array is reached through a pointer of its own, so the compiler sees that none overlaps another,
+// and the lanes come in whole blocks, so no loop has a tail.
 [[gnu::always_inline]] inline void Lanes(const StoreView& store, int slot, const AngleStep& step,
                                          const platform::SpotMap& spots, const KeptPlots& kept,
                                          int top, FramePlan* plan) {
   VisitPlans& out = plan->visits[0];
+  LaneScratch& lanes = plan->lanes;
   const platform::SpotMap map = spots;
   const AngleStep angleStep = step;
-  const int n = top + 1;
-  const float* __restrict radii = store.radius;
-  const float* __restrict angles = store.angle;
-  const float* __restrict heights = store.height;
-  const float* __restrict radiusSteps = store.radiusStep;
-  const float* __restrict heightSteps = store.heightStep;
-  const float* __restrict groups = store.colorGroup;
-  float* __restrict x = plan->lanes.x;
-  float* __restrict y = plan->lanes.y;
-  uint32_t* __restrict open = plan->lanes.open;
+  const int n = LanesFor(top);
+  if (n % kLaneBlock != 0 || n > kLanes) __builtin_unreachable();
+
+  // The store's entries for the frame (those past the store stay 0).
+  const int entries = n < kParticleEntries ? n : kParticleEntries;
+  const float* const from[9] = {store.radius,          store.angle,           store.height,
+                                store.radiusStep,      store.heightStep,      store.colorGroup,
+                                store.history[slot][0], store.history[slot][1],
+                                store.history[slot][2]};
+  float* const to[9] = {lanes.radius,     lanes.angle,      lanes.height,
+                        lanes.radiusStep, lanes.heightStep, lanes.colorGroup,
+                        lanes.erase[0],   lanes.erase[1],   lanes.erase[2]};
+  for (int k = 0; k < 9; ++k) {
+    const float* __restrict source = from[k];
+    float* __restrict target = to[k];
+    for (int p = 0; p < entries; ++p) target[p] = source[p];
+  }
+
+  const float* __restrict radii = lanes.radius;
+  const float* __restrict angles = lanes.angle;
+  const float* __restrict heights = lanes.height;
+  const float* __restrict radiusSteps = lanes.radiusStep;
+  const float* __restrict heightSteps = lanes.heightStep;
+  const float* __restrict groups = lanes.colorGroup;
+  float* __restrict x = lanes.x;
+  float* __restrict y = lanes.y;
+  uint32_t* __restrict open = lanes.open;
 
   // The new places.
   for (int p = 0; p < n; ++p) {
@@ -67,16 +92,16 @@ using namespace visit;
       angleNext[p] = NextAngle(angles[p], angleStep, &angled);
       Moved(heights[p], heightSteps[p], kHeightBound, &heightSum[p], &heightBound[p], &heightOut);
       reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
-                                          (heightOut ? VisitPlans::kHeight : 0));
+                                           (heightOut ? VisitPlans::kHeight : 0));
       open[p] |= !angled;
     }
   }
   // The erases, from the plots kept for their positions.
   {
-    const float* __restrict eraseR = store.history[slot][0];
-    const float* __restrict eraseA = store.history[slot][1];
-    const float* __restrict eraseH = store.history[slot][2];
-    uint32_t* __restrict first = plan->lanes.first;
+    const float* __restrict eraseR = lanes.erase[0];
+    const float* __restrict eraseA = lanes.erase[1];
+    const float* __restrict eraseH = lanes.erase[2];
+    uint32_t* __restrict first = lanes.first;
     for (int p = 0; p < n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
       const bool newer = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
@@ -91,16 +116,16 @@ using namespace visit;
 }
 
 // Each particle's new plot and position kept in place of the older of its two kept ones.
-[[gnu::always_inline]] inline void KeepLanes(const StoreView& store, const FramePlan& plan,
-                                             KeptPlots* kept) {
-  const int n = plan.top + 1;
+[[gnu::always_inline]] inline void KeepLanes(const FramePlan& plan, KeptPlots* kept) {
+  const int n = LanesFor(plan.top);
+  if (n % kLaneBlock != 0 || n > kLanes) __builtin_unreachable();
   uint32_t* __restrict older = kept->older;
   uint32_t* __restrict toFirst = kept->toFirst;
   for (int p = 0; p < n; ++p) {
     toFirst[p] = older[p] == 0;
     older[p] ^= 1;
   }
-  const float* const positions[3] = {store.radius, store.angle, store.height};
+  const float* const positions[3] = {plan.lanes.radius, plan.lanes.angle, plan.lanes.height};
   for (int c = 0; c < 3; ++c) {
     const float* __restrict position = positions[c];
     uint32_t* __restrict first = kept->key[0][c];
@@ -123,18 +148,16 @@ using namespace visit;
 // The vector passes, one a target; the body is PlanLanes in each.
 using LanesFunction = void (*)(const StoreView&, int, const AngleStep&, const platform::SpotMap&,
                                const KeptPlots&, int, FramePlan*);
-using KeepFunction = void (*)(const StoreView&, const FramePlan&, KeptPlots*);
-void KeepBaseline(const StoreView& store, const FramePlan& plan, KeptPlots* kept) {
-  KeepLanes(store, plan, kept);
+using KeepFunction = void (*)(const FramePlan&, KeptPlots*);
+void KeepBaseline(const FramePlan& plan, KeptPlots* kept) {
+  KeepLanes(plan, kept);
 }
-[[gnu::target("avx2")]] void KeepAvx2(const StoreView& store, const FramePlan& plan,
-                                      KeptPlots* kept) {
-  KeepLanes(store, plan, kept);
+[[gnu::target("avx2")]] void KeepAvx2(const FramePlan& plan, KeptPlots* kept) {
+  KeepLanes(plan, kept);
 }
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]] void KeepAvx512(const StoreView& store,
-                                                                      const FramePlan& plan,
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]] void KeepAvx512(const FramePlan& plan,
                                                                       KeptPlots* kept) {
-  KeepLanes(store, plan, kept);
+  KeepLanes(plan, kept);
 }
 void LanesBaseline(const StoreView& store, int slot, const AngleStep& step,
                    const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan) {
@@ -192,8 +215,8 @@ void PlanLanes(const StoreView& store, int slot, const AngleStep& step,
                const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan) {
   chosen->lanes(store, slot, step, map, kept, top, plan);
 }
-void KeepLanes(const StoreView& store, const FramePlan& plan, KeptPlots* kept) {
-  chosen->keep(store, plan, kept);
+void KeepLanes(const FramePlan& plan, KeptPlots* kept) {
+  chosen->keep(plan, kept);
 }
 }  // namespace visit
 

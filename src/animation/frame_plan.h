@@ -27,26 +27,34 @@ struct StoreView {
 };
 StoreView ProgramStore();
 
+// The plan's tables hold the particle entries rounded up to whole blocks of 16 lanes, so that
+// the vector pass works in whole blocks; the entries past the store stay 0.
+inline constexpr int kLaneBlock = 16;
+inline constexpr int kLanes = (kParticleEntries + kLaneBlock - 1) / kLaneBlock * kLaneBlock;
+
 // What one visit of each particle does, field by field over the particle indices.
 struct VisitPlans {
   static constexpr uint32_t kLow = 1, kHigh = 2, kNone = 4;  // shade tests that held
   static constexpr uint32_t kRadius = 1, kHeight = 2;        // values reflected at their bound
 
-  Plots<kParticleEntries> erase;  // the old image
-  Plots<kParticleEntries> draw;   // the new one
-  float shade[kParticleEntries];
-  uint32_t shadeTests[kParticleEntries];
-  float radiusSum[kParticleEntries], radiusBound[kParticleEntries];
-  float angleNext[kParticleEntries];
-  float heightSum[kParticleEntries], heightBound[kParticleEntries];
-  uint32_t reflected[kParticleEntries];
+  Plots<kLanes> erase;  // the old image
+  Plots<kLanes> draw;   // the new one
+  float shade[kLanes];
+  uint32_t shadeTests[kLanes];
+  float radiusSum[kLanes], radiusBound[kLanes];
+  float angleNext[kLanes];
+  float heightSum[kLanes], heightBound[kLanes];
+  uint32_t reflected[kLanes];
 };
 
-// The vector pass's own values.
+// The vector pass's own values: the store's entries for the frame, and what the pass found.
 struct LaneScratch {
-  float x[kParticleEntries], y[kParticleEntries];  // the new places
-  uint32_t open[kParticleEntries];                  // lanes left to the long way
-  uint32_t first[kParticleEntries];                 // the erase's plot is the newer kept one
+  float radius[kLanes], angle[kLanes], height[kLanes];
+  float radiusStep[kLanes], heightStep[kLanes], colorGroup[kLanes];
+  float erase[3][kLanes];  // the polar position each erase is drawn from
+  float x[kLanes], y[kLanes];  // the new places
+  uint32_t open[kLanes];                  // lanes left to the long way
+  uint32_t first[kLanes];                 // the erase's plot is the newer kept one
 };
 
 struct FramePlan {
@@ -62,11 +70,11 @@ struct FramePlan {
 // an erase whose position matches one bit for bit is drawn from it. Nothing about the results
 // depends on what is kept.
 struct KeptPlots {
-  uint32_t key[2][3][kParticleEntries] = {};  // radius, angle, height bits
-  uint32_t known[2][kParticleEntries] = {};
-  uint32_t older[kParticleEntries] = {};
-  uint32_t toFirst[kParticleEntries] = {};  // the keeping's own values
-  Plots<kParticleEntries> plots[2];
+  uint32_t key[2][3][kLanes] = {};  // radius, angle, height bits
+  uint32_t known[2][kLanes] = {};
+  uint32_t older[kLanes] = {};
+  uint32_t toFirst[kLanes] = {};  // the keeping's own values
+  Plots<kLanes> plots[2];
 };
 
 // Up to 60 points a colour every particle keeps its last two images on the screen (trailing
@@ -80,7 +88,7 @@ inline bool Trailing(float count) {
 void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan);
 // The plan's new plots kept for the erases of the frames to come.
-void KeepPlots(const StoreView& store, const FramePlan& plan, KeptPlots* kept);
+void KeepPlots(const FramePlan& plan, KeptPlots* kept);
 // The frame's counters, circles and store writes, with every safe point.
 void CommitFrame(const FramePlan& plan);
 

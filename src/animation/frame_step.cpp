@@ -43,7 +43,7 @@ struct VisitStart {
 // Everything of one visit, the long way wherever a double path leaves a value open. `also` is a
 // plot already worked out this frame from the position (alsoR, alsoA, alsoH), or null.
 void PlanVisit(const VisitStart& in, const AngleStep& step, const platform::SpotMap& map,
-               const KeptPlots& kept, const Plots<kParticleEntries>* also, const Place* alsoAt,
+               const KeptPlots& kept, const Plots<kLanes>* also, const Place* alsoAt,
                int p, VisitPlans* out) {
   // The erase: a plot kept for the very position, or worked out afresh.
   const uint32_t key[3] = {Bits(in.eraseR), Bits(in.eraseA), Bits(in.eraseH)};
@@ -97,7 +97,8 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
   // With a count whose fourfold ends in one half, two visits in a row round to the same index.
   plan->twice = plan->first - std::floor(plan->first) == 0.5f;
   uint32_t open = 0;
-  for (int p = 0; p <= plan->top; ++p) open |= plan->lanes.open[p];
+  const int lanes = (plan->top + kLaneBlock) / kLaneBlock * kLaneBlock;
+  for (int p = 0; p < lanes; ++p) open |= plan->lanes.open[p];
   if (!open && !plan->twice) return;
 
   // The lanes left open, and the second visits, in visiting order: a second visit starts from
@@ -137,8 +138,8 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
   }
 }
 
-void KeepPlots(const StoreView& store, const FramePlan& plan, KeptPlots* kept) {
-  KeepLanes(store, plan, kept);
+void KeepPlots(const FramePlan& plan, KeptPlots* kept) {
+  KeepLanes(plan, kept);
   if (!plan.twice) return;
   // A second visit's plot, kept after its first one's.
   int previous = -1;
@@ -293,7 +294,7 @@ void FrameStep() {
   // holds for the whole frame.
   const StoreView store = ProgramStore();
   PlanFrame(store, pointsPerColor, pi, platform::surface.Spots(), keptPlots, &framePlan);
-  KeepPlots(store, framePlan, &keptPlots);
+  KeepPlots(framePlan, &keptPlots);
   CommitFrame(framePlan);
 }
 

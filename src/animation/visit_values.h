@@ -112,6 +112,6 @@ void PlanLanes(const StoreView& store, int slot, const AngleStep& step,
                const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan);
 
 // The first visits' new plots kept, in place of each particle's older kept plot.
-void KeepLanes(const StoreView& store, const FramePlan& plan, KeptPlots* kept);
+void KeepLanes(const FramePlan& plan, KeptPlots* kept);
 
 }  // namespace helix16::visit
