@@ -101,17 +101,16 @@ using namespace visit;
     const float* __restrict eraseR = lanes.erase[0];
     const float* __restrict eraseA = lanes.erase[1];
     const float* __restrict eraseH = lanes.erase[2];
-    uint32_t* __restrict first = lanes.first;
+    uint32_t* __restrict from = out.eraseFrom;
     for (int p = 0; p < n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
       const bool newer = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
                          (kept.key[0][1][p] == ka) & (kept.key[0][2][p] == kh);
       const bool older = (kept.known[1][p] != 0) & (kept.key[1][0][p] == kr) &
                          (kept.key[1][1][p] == ka) & (kept.key[1][2][p] == kh);
-      first[p] = newer;
+      from[p] = newer ? VisitPlans::kEraseNewer : VisitPlans::kEraseOlder;
       open[p] |= !(newer | older);
     }
-    out.erase.TakeEach(first, kept.plots[0], kept.plots[1], n);
   }
 }
 

@@ -36,8 +36,11 @@ inline constexpr int kLanes = (kParticleEntries + kLaneBlock - 1) / kLaneBlock *
 struct VisitPlans {
   static constexpr uint32_t kLow = 1, kHigh = 2, kNone = 4;  // shade tests that held
   static constexpr uint32_t kRadius = 1, kHeight = 2;        // values reflected at their bound
+  // Where the erase's plot is: the kept plots' tables 0 or 1, or `erase` here.
+  static constexpr uint32_t kEraseNewer = 0, kEraseOlder = 1, kEraseHere = 2;
 
-  Plots<kLanes> erase;  // the old image
+  Plots<kLanes> erase;  // the old image, when not drawn from a kept plot
+  uint32_t eraseFrom[kLanes];  // kEraseNewer, kEraseOlder or kEraseHere
   Plots<kLanes> draw;   // the new one
   float shade[kLanes];
   uint32_t shadeTests[kLanes];
@@ -45,6 +48,17 @@ struct VisitPlans {
   float angleNext[kLanes];
   float heightSum[kLanes], heightBound[kLanes];
   uint32_t reflected[kLanes];
+};
+
+// The plots of each particle's last two drawn images, with the polar positions they came from:
+// an erase whose position matches one bit for bit is drawn from it. Nothing about the results
+// depends on what is kept.
+struct KeptPlots {
+  uint32_t key[2][3][kLanes] = {};  // radius, angle, height bits
+  uint32_t known[2][kLanes] = {};
+  uint32_t older[kLanes] = {};
+  uint32_t toFirst[kLanes] = {};  // the keeping's own values
+  Plots<kLanes> plots[2];
 };
 
 // The vector pass's own values: the store's entries for the frame, and what the pass found.
@@ -64,17 +78,7 @@ struct FramePlan {
   bool twice = false;       // some particles are visited twice (see visits)
   VisitPlans visits[2];     // [0] a particle's first visit, [1] its second (see KeptPlots)
   LaneScratch lanes;
-};
-
-// The plots of each particle's last two drawn images, with the polar positions they came from:
-// an erase whose position matches one bit for bit is drawn from it. Nothing about the results
-// depends on what is kept.
-struct KeptPlots {
-  uint32_t key[2][3][kLanes] = {};  // radius, angle, height bits
-  uint32_t known[2][kLanes] = {};
-  uint32_t older[kLanes] = {};
-  uint32_t toFirst[kLanes] = {};  // the keeping's own values
-  Plots<kLanes> plots[2];
+  const KeptPlots* kept = nullptr;  // the tables the erases are drawn from
 };
 
 // Up to 60 points a colour every particle keeps its last two images on the screen (trailing
@@ -84,10 +88,11 @@ inline bool Trailing(float count) {
   return count <= 60;
 }
 
-// The plan of a frame from the store, the count, pi and the window's map; reads the kept plots.
+// The plan of a frame from the store, the count, pi and the window's map; reads the kept plots,
+// which the erases are drawn from, so they are kept anew only after the commit.
 void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan);
-// The plan's new plots kept for the erases of the frames to come.
+// The plan's new plots kept for the erases of the frames to come, once the frame is committed.
 void KeepPlots(const FramePlan& plan, KeptPlots* kept);
 // The frame's counters, circles and store writes, with every safe point.
 void CommitFrame(const FramePlan& plan);

@@ -51,17 +51,19 @@ void PlanVisit(const VisitStart& in, const AngleStep& step, const platform::Spot
   for (int e = 0; e < 2 && !found; ++e)
     if (kept.known[e][p] && kept.key[e][0][p] == key[0] && kept.key[e][1][p] == key[1] &&
         kept.key[e][2][p] == key[2]) {
-      out->erase.Take(p, kept.plots[e], p);
+      out->eraseFrom[p] = e == 0 ? VisitPlans::kEraseNewer : VisitPlans::kEraseOlder;
       found = true;
     }
   if (!found && also != nullptr && Bits(alsoAt->x) == key[0] && Bits(alsoAt->y) == key[1] &&
       Bits(alsoAt->z) == key[2]) {
     out->erase.Take(p, *also, p);
+    out->eraseFrom[p] = VisitPlans::kEraseHere;
     found = true;
   }
   if (!found) {
     const Place old = ExactPlace(in.eraseR, in.eraseA, in.eraseH);
     out->erase.Settle(p, old.x, old.y, old.z, map);
+    out->eraseFrom[p] = VisitPlans::kEraseHere;
   }
 
   const Place now = ExactPlace(in.r, in.a, in.h);
@@ -84,6 +86,7 @@ KeptPlots keptPlots;
 
 void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan) {
+  plan->kept = &kept;
   plan->first = float(4 * Ext(count));
   plan->trailing = Trailing(count);
   const int slot = plan->trailing ? 2 : 1;
@@ -191,12 +194,18 @@ void Commit(const FramePlan& plan) {
   run.Owe();
   float i = plan.first;
   int previous = -1;
+  const VisitPlans& once = plan.visits[0];
+  const VisitPlans& again = plan.visits[1];
+  const Plots<kLanes>* const erases[2][3] = {
+      {&plan.kept->plots[0], &plan.kept->plots[1], &once.erase},
+      {&plan.kept->plots[0], &plan.kept->plots[1], &again.erase}};
   for (;;) {
     run.Owe();
     if (i < 1) break;
     const int p = RoundedIndex(i);
     if (p < kParticleEntries) {  // counts that would pass the store are refused at start
-      const VisitPlans& visit = plan.visits[p == previous ? 1 : 0];
+      const bool second = p == previous;
+      const VisitPlans& visit = second ? again : once;
       previous = p;
 
       // 3a. Erase position, from the history slot of the mode.
@@ -206,7 +215,7 @@ void Commit(const FramePlan& plan) {
 
       // 3b. Erase: the old image again, in the background attribute.
       run.Owe();
-      DrawPlot(visit.erase, p, kEraseAttribute, run);
+      DrawPlot(*erases[second][visit.eraseFrom[p]], p, kEraseAttribute, run);
 
       // 3c. New position.
       run.Owe();  // newX
@@ -294,8 +303,8 @@ void FrameStep() {
   // holds for the whole frame.
   const StoreView store = ProgramStore();
   PlanFrame(store, pointsPerColor, pi, platform::surface.Spots(), keptPlots, &framePlan);
-  KeepPlots(framePlan, &keptPlots);
   CommitFrame(framePlan);
+  KeepPlots(framePlan, &keptPlots);
 }
 
 }  // namespace helix16

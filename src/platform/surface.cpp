@@ -84,7 +84,7 @@ void Surface::SelectGraphicsMode() {
   x1_ = y1_ = x2_ = y2_ = 0;
   unit_ = false;
   left_ = top_ = 0;
-  ++window_;
+  NextWindow();
   row_ = 1;
   column_ = 1;
   Touch();
@@ -107,7 +107,7 @@ void Surface::SetWindow(float x1, float y1, float x2, float y2) {
           top == std::floor(top);
   left_ = unit_ ? left : 0;
   top_ = unit_ ? top : 0;
-  ++window_;
+  NextWindow();
 }
 
 int Surface::MapX(float x) const {

@@ -117,7 +117,7 @@ struct SpotMap {
 inline constexpr float kUnitReach = 0x1p23f;  // |v| below this: mapped in double
 
 // A circle's outline given by its centre pixel (an index into the pixels) and its pixel radius
-// 0..4 under one window; a centre of -1 is none.
+// 0..4 under one window; a centre of -1 (and window 0, which names none) is none.
 struct CircleSpot {
   int32_t centre = -1;
   int32_t radius = 0;
@@ -139,7 +139,7 @@ struct CircleSpot {
                     (column + r <= kWidth - 1) & (row - r >= 0) & (row + r <= kHeight - 1);
   const int32_t cx = static_cast<int32_t>(fits ? column : 0);
   const int32_t cy = static_cast<int32_t>(fits ? row : 0);
-  return {fits ? cy * kWidth + cx : -1, static_cast<int32_t>(fits ? r : 0), map.window};
+  return {fits ? cy * kWidth + cx : -1, static_cast<int32_t>(fits ? r : 0), fits ? map.window : 0};
 }
 
 class Surface {
@@ -209,6 +209,7 @@ class Surface {
   void PrintItem(std::string_view text, bool fit, bool lineEnd);
   void PaintCell(int row, int column, char c);
   void ScrollUp();
+  void NextWindow() { window_ = window_ + 1 == 0 ? 1 : window_ + 1; }  // 0 names no window
   void Touch() {
     generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
@@ -255,9 +256,10 @@ extern Surface surface;
 
 [[gnu::always_inline]] inline void Surface::DrawCircleAt(CircleSpot spot, float x, float y,
                                                          float radius, int attribute) {
-  // One test for the three: no branch to mispredict between them.
-  if ((spot.centre >= 0) & (spot.window == window_) &
-      (static_cast<unsigned>(attribute) < static_cast<unsigned>(kAttributes))) [[likely]] {
+  // The spot's window is the window of the moment (so it is a spot: none has window 0) and the
+  // attribute is 0..15, in one test.
+  static_assert(kAttributes == 16);
+  if (((spot.window ^ window_) | (static_cast<uint32_t>(attribute) >> 4)) == 0) [[likely]] {
     DrawSpot(spot, static_cast<uint8_t>(attribute));
     return;
   }
