@@ -37,27 +37,31 @@ using namespace visit;
   const int n = LanesFor(top);
   if (n % kLaneBlock != 0 || n > kLanes) __builtin_unreachable();
 
-  // The store's entries for the frame (those past the store stay 0).
-  const int entries = n < kParticleEntries ? n : kParticleEntries;
-  const float* const from[9] = {store.radius,          store.angle,           store.height,
-                                store.radiusStep,      store.heightStep,      store.colorGroup,
-                                store.history[slot][0], store.history[slot][1],
-                                store.history[slot][2]};
+  // The store's entries for the frame: read where they are while the lanes stay within the
+  // store, copied (those past the store staying 0) when the last block reaches past it. The
+  // positions are copied either way, for the keeping after the commit.
+  const float* from[9] = {store.radius,           store.angle,           store.height,
+                          store.radiusStep,       store.heightStep,      store.colorGroup,
+                          store.history[slot][0], store.history[slot][1], store.history[slot][2]};
   float* const to[9] = {lanes.radius,     lanes.angle,      lanes.height,
                         lanes.radiusStep, lanes.heightStep, lanes.colorGroup,
                         lanes.erase[0],   lanes.erase[1],   lanes.erase[2]};
+  const bool within = n <= kParticleEntries;
+  const int entries = within ? n : kParticleEntries;
   for (int k = 0; k < 9; ++k) {
+    if (within && k >= 3) continue;
     const float* __restrict source = from[k];
     float* __restrict target = to[k];
     for (int p = 0; p < entries; ++p) target[p] = source[p];
+    if (!within) from[k] = to[k];
   }
 
-  const float* __restrict radii = lanes.radius;
-  const float* __restrict angles = lanes.angle;
-  const float* __restrict heights = lanes.height;
-  const float* __restrict radiusSteps = lanes.radiusStep;
-  const float* __restrict heightSteps = lanes.heightStep;
-  const float* __restrict groups = lanes.colorGroup;
+  const float* __restrict radii = from[0];
+  const float* __restrict angles = from[1];
+  const float* __restrict heights = from[2];
+  const float* __restrict radiusSteps = from[3];
+  const float* __restrict heightSteps = from[4];
+  const float* __restrict groups = from[5];
   float* __restrict x = lanes.x;
   float* __restrict y = lanes.y;
   uint32_t* __restrict open = lanes.open;
@@ -98,9 +102,9 @@ using namespace visit;
   }
   // The erases, from the plots kept for their positions.
   {
-    const float* __restrict eraseR = lanes.erase[0];
-    const float* __restrict eraseA = lanes.erase[1];
-    const float* __restrict eraseH = lanes.erase[2];
+    const float* __restrict eraseR = from[6];
+    const float* __restrict eraseA = from[7];
+    const float* __restrict eraseH = from[8];
     uint32_t* __restrict from = out.eraseFrom;
     for (int p = 0; p < n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
