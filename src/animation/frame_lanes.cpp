@@ -105,16 +105,17 @@ using namespace visit;
     const float* __restrict eraseR = from[6];
     const float* __restrict eraseA = from[7];
     const float* __restrict eraseH = from[8];
-    uint32_t* __restrict from = out.eraseFrom;
+    uint32_t* __restrict from = lanes.first;
     for (int p = 0; p < n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
       const bool newer = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
                          (kept.key[0][1][p] == ka) & (kept.key[0][2][p] == kh);
       const bool older = (kept.known[1][p] != 0) & (kept.key[1][0][p] == kr) &
                          (kept.key[1][1][p] == ka) & (kept.key[1][2][p] == kh);
-      from[p] = newer ? VisitPlans::kEraseNewer : VisitPlans::kEraseOlder;
+      from[p] = newer;
       open[p] |= !(newer | older);
     }
+    out.erase.TakeEach(from, kept.plots[0], kept.plots[1], n);
   }
 }
 

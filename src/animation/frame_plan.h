@@ -36,11 +36,8 @@ inline constexpr int kLanes = (kParticleEntries + kLaneBlock - 1) / kLaneBlock *
 struct VisitPlans {
   static constexpr uint32_t kLow = 1, kHigh = 2, kNone = 4;  // shade tests that held
   static constexpr uint32_t kRadius = 1, kHeight = 2;        // values reflected at their bound
-  // Where the erase's plot is: the kept plots' tables 0 or 1, or `erase` here.
-  static constexpr uint32_t kEraseNewer = 0, kEraseOlder = 1, kEraseHere = 2;
 
-  Plots<kLanes> erase;  // the old image, when not drawn from a kept plot
-  uint32_t eraseFrom[kLanes];  // kEraseNewer, kEraseOlder or kEraseHere
+  Plots<kLanes> erase;  // the old image
   Plots<kLanes> draw;   // the new one
   float shade[kLanes];
   uint32_t shadeTests[kLanes];
@@ -78,7 +75,6 @@ struct FramePlan {
   bool twice = false;       // some particles are visited twice (see visits)
   VisitPlans visits[2];     // [0] a particle's first visit, [1] its second (see KeptPlots)
   LaneScratch lanes;
-  const KeptPlots* kept = nullptr;  // the tables the erases are drawn from
 };
 
 // Up to 60 points a colour every particle keeps its last two images on the screen (trailing
@@ -88,8 +84,7 @@ inline bool Trailing(float count) {
   return count <= 60;
 }
 
-// The plan of a frame from the store, the count, pi and the window's map; reads the kept plots,
-// which the erases are drawn from, so they are kept anew only after the commit.
+// The plan of a frame from the store, the count, pi and the window's map; reads the kept plots.
 void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan);
 // The plan's new plots kept for the erases of the frames to come, once the frame is committed.

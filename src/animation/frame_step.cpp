@@ -51,19 +51,17 @@ void PlanVisit(const VisitStart& in, const AngleStep& step, const platform::Spot
   for (int e = 0; e < 2 && !found; ++e)
     if (kept.known[e][p] && kept.key[e][0][p] == key[0] && kept.key[e][1][p] == key[1] &&
         kept.key[e][2][p] == key[2]) {
-      out->eraseFrom[p] = e == 0 ? VisitPlans::kEraseNewer : VisitPlans::kEraseOlder;
+      out->erase.Take(p, kept.plots[e], p);
       found = true;
     }
   if (!found && also != nullptr && Bits(alsoAt->x) == key[0] && Bits(alsoAt->y) == key[1] &&
       Bits(alsoAt->z) == key[2]) {
     out->erase.Take(p, *also, p);
-    out->eraseFrom[p] = VisitPlans::kEraseHere;
     found = true;
   }
   if (!found) {
     const Place old = ExactPlace(in.eraseR, in.eraseA, in.eraseH);
     out->erase.Settle(p, old.x, old.y, old.z, map);
-    out->eraseFrom[p] = VisitPlans::kEraseHere;
   }
 
   const Place now = ExactPlace(in.r, in.a, in.h);
@@ -86,7 +84,6 @@ KeptPlots keptPlots;
 
 void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan) {
-  plan->kept = &kept;
   plan->first = float(4 * Ext(count));
   plan->trailing = Trailing(count);
   const int slot = plan->trailing ? 2 : 1;
@@ -196,9 +193,6 @@ void Commit(const FramePlan& plan) {
   int previous = -1;
   const VisitPlans& once = plan.visits[0];
   const VisitPlans& again = plan.visits[1];
-  const Plots<kLanes>* const erases[2][3] = {
-      {&plan.kept->plots[0], &plan.kept->plots[1], &once.erase},
-      {&plan.kept->plots[0], &plan.kept->plots[1], &again.erase}};
   for (;;) {
     run.Owe();
     if (i < 1) break;
@@ -215,7 +209,7 @@ void Commit(const FramePlan& plan) {
 
       // 3b. Erase: the old image again, in the background attribute.
       run.Owe();
-      DrawPlot(*erases[second][visit.eraseFrom[p]], p, kEraseAttribute, run);
+      DrawPlot(visit.erase, p, kEraseAttribute, run);
 
       // 3c. New position.
       run.Owe();  // newX
