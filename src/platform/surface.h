@@ -256,10 +256,11 @@ extern Surface surface;
 
 [[gnu::always_inline]] inline void Surface::DrawCircleAt(CircleSpot spot, float x, float y,
                                                          float radius, int attribute) {
-  // The spot's window is the window of the moment (so it is a spot: none has window 0) and the
-  // attribute is 0..15, in one test.
+  // The spot's window is the window of the moment, it has a centre and the attribute is 0..15,
+  // in one test.
   static_assert(kAttributes == 16);
-  if (((spot.window ^ window_) | (static_cast<uint32_t>(attribute) >> 4)) == 0) [[likely]] {
+  if (((spot.window ^ window_) | (static_cast<uint32_t>(attribute) >> 4) |
+       (static_cast<uint32_t>(spot.centre) >> 31)) == 0) [[likely]] {
     DrawSpot(spot, static_cast<uint8_t>(attribute));
     return;
   }
