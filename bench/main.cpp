@@ -3,10 +3,13 @@
 //
 //   helix16-bench [--screen headless|window|terminal] [--count N] [--seconds S]
 //   helix16-bench --pace [--count N] [--seconds S]
+//   helix16-bench --limit [--count N] [--seconds S]   the program, the pace-setter and the limit
+//                          (the same frames' circles replayed as bare stores), with the ratios
 //   helix16-bench --micro [benchmark options]
 //
 // Prints one line: fps=<f> cps=<f> frames=<n> circles=<n> rss_kib=<n>, measured over wall time
-// from the synchronising tick to the F10 that ends the run.
+// from the synchronising tick to the F10 that ends the run; --limit prints one such line for
+// each of the three and then pace_ratio=<program / pace-setter> limit_fraction=<program / limit>.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "limit.h"
 #include "pace.h"
 #include "platform/events.h"
 #include "platform/keyboard.h"
@@ -108,6 +112,12 @@ void Report(double seconds, double frames, double circles) {
               circles / seconds, frames, circles, PeakResidentKib());
 }
 
+struct Rate {
+  double fps = 0;
+  bool ok = false;
+};
+Rate lastProgramRate;
+
 int RunProgramBench(const std::string& screenName, const std::string& count, double seconds) {
   std::unique_ptr<Screen> screen = screenName == "window"     ? MakeWindowScreen()
                                    : screenName == "terminal" ? MakeTerminalScreen()
@@ -146,7 +156,26 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
     return 1;
   }
   // Both counters were zeroed by the synchronising tick; the system thread has ended.
-  Report(std::chrono::duration<double>(end - clock.FirstTick()).count(), framesDrawn, circlesDrawn);
+  const double elapsed = std::chrono::duration<double>(end - clock.FirstTick()).count();
+  Report(elapsed, framesDrawn, circlesDrawn);
+  lastProgramRate = {framesDrawn / elapsed, true};
+  return 0;
+}
+
+// The program, the pace-setter and the limit one after another, and the program's rate beside
+// each of the other two.
+int RunLimitBench(const std::string& count, double seconds) {
+  const int status = RunProgramBench("headless", count, seconds);
+  if (status != 0 || !lastProgramRate.ok) return status;
+  const float points = std::strtof(count.c_str(), nullptr);
+  const PaceResult pace = RunPace(points, seconds);
+  Report(pace.seconds, static_cast<double>(pace.frames), static_cast<double>(pace.circles));
+  const LimitResult limit = RunLimit(points, seconds);
+  Report(limit.seconds, static_cast<double>(limit.frames), static_cast<double>(limit.circles));
+  const double paceFps = static_cast<double>(pace.frames) / pace.seconds;
+  const double limitFps = static_cast<double>(limit.frames) / limit.seconds;
+  std::printf("pace_ratio=%.2f limit_fraction=%.2f\n", lastProgramRate.fps / paceFps,
+              lastProgramRate.fps / limitFps);
   return 0;
 }
 
@@ -158,6 +187,7 @@ int main(int argc, char** argv) {
   std::string count = "100";
   double seconds = 5;
   bool pace = false;
+  bool limit = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -176,10 +206,12 @@ int main(int argc, char** argv) {
       seconds = std::strtod(value().c_str(), nullptr);
     else if (arg == "--pace")
       pace = true;
+    else if (arg == "--limit")
+      limit = true;
     else {
       std::fprintf(stderr,
                    "usage: helix16-bench [--screen headless|window|terminal] [--count N] "
-                   "[--seconds S] [--pace] | --micro [benchmark options]\n");
+                   "[--seconds S] [--pace | --limit] | --micro [benchmark options]\n");
       return 2;
     }
   }
@@ -189,5 +221,6 @@ int main(int argc, char** argv) {
                            static_cast<double>(result.circles));
     return 0;
   }
+  if (limit) return helix16::bench::RunLimitBench(count, seconds);
   return helix16::bench::RunProgramBench(screen, count, seconds);
 }

@@ -35,6 +35,9 @@ class PlainRules {
   // Called at every safe point of a frame, when set.
   void (*mark)(const PlainRules& rules, void* context) = nullptr;
   void* markContext = nullptr;
+  // Called for every circle in place of drawing it on the screen, when set.
+  void (*circle)(float sx, float sy, float radius, int attribute, void* context) = nullptr;
+  void* circleContext = nullptr;
 
   static int Nearest(Ext v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -73,7 +76,10 @@ class PlainRules {
     Mark();
     circlesDrawn = double(Ext(circlesDrawn) + 1);
     Mark();
-    screen->DrawCircle(sx, sy, dotRadius, Nearest(c));
+    if (circle != nullptr)
+      circle(sx, sy, dotRadius, Nearest(c), circleContext);
+    else
+      screen->DrawCircle(sx, sy, dotRadius, Nearest(c));
   }
 
   void Frame() {
