@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "animation/frame_step.h"
 #include "animation/particles.h"
@@ -37,8 +38,24 @@ PlainRules plain;
 uint8_t programPixels[platform::kWidth * platform::kHeight];
 uint8_t plainPixels[platform::kWidth * platform::kHeight];
 
+// The inputs before this one, written out with a failure: what went before can matter, as the
+// program keeps plots from one input to the next.
+std::string earlier[8];
+int earlierCount = 0;
+
 [[noreturn]] void Fail(const char* what, int frame, int at) {
-  std::fprintf(stderr, "frame step: %s differs after frame %d at %d\n", what, frame, at);
+  for (int k = 0; k < earlierCount && k < 8; ++k) {
+    const std::string& input = earlier[(earlierCount - 1 - k) % 8];
+    const std::string name = "earlier-" + std::to_string(k);
+    if (FILE* file = std::fopen(name.c_str(), "wb")) {
+      std::fwrite(input.data(), 1, input.size(), file);
+      std::fclose(file);
+    }
+  }
+  std::fprintf(stderr,
+               "frame step: %s differs after frame %d at %d (%g points a colour; circles %.17g, "
+               "by the rules %.17g)\n",
+               what, frame, at, double(pointsPerColor), circlesDrawn, plain.circlesDrawn);
   std::abort();
 }
 
@@ -124,6 +141,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  struct Remember {
+    const uint8_t* data;
+    size_t size;
+    ~Remember() { earlier[earlierCount++ % 8].assign(reinterpret_cast<const char*>(data), size); }
+  } remember{data, size};
   FuzzedDataProvider in(data, size);
   const float count = AnyCount(in);
   const int frames = in.ConsumeIntegralInRange(1, 4);

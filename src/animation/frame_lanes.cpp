@@ -140,11 +140,15 @@ using namespace visit;
       second[p] = toFirst[p] ? second[p] : key;
     }
   }
+  // A plot left open by the lanes (a particle that no visit reaches, so the long way never
+  // settled it) is not kept.
+  const uint32_t* __restrict open = plan.lanes.open;
   uint32_t* __restrict firstKnown = kept->known[0];
   uint32_t* __restrict secondKnown = kept->known[1];
   for (int p = 0; p < n; ++p) {
-    firstKnown[p] |= toFirst[p];
-    secondKnown[p] |= !toFirst[p];
+    const uint32_t settled = open[p] == 0;
+    firstKnown[p] = toFirst[p] ? settled : firstKnown[p];
+    secondKnown[p] = toFirst[p] ? secondKnown[p] : settled;
   }
   plan.visits[0].draw.GiveEach(toFirst, kept->plots[0], kept->plots[1], n);
 }

@@ -133,12 +133,14 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
                              store.history[slot][0][p], store.history[slot][1][p],
                              store.history[slot][2][p]};
       PlanVisit(in, step, map, kept, nullptr, nullptr, p, &plan->visits[0]);
+      plan->lanes.open[p] = 0;  // settled now
     }
     previous = p;
   }
 }
 
 void KeepPlots(const FramePlan& plan, KeptPlots* kept) {
+  if (plan.top == 0) return;  // no visit: nothing was planned
   KeepLanes(plan, kept);
   if (!plan.twice) return;
   // A second visit's plot, kept after its first one's.

@@ -125,6 +125,18 @@ TEST_F(FrameReferenceTest, AgreesOverManyFrames) {
   }
 }
 
+// The frame step keeps what it worked out for a position from one frame to the next; what it
+// keeps must hold whatever ran before: runs at other counts, one with no visit at all, and a
+// fractional count whose lanes no visit reaches.
+TEST_F(FrameReferenceTest, AgreesAfterRunsAtOtherCounts) {
+  for (const float count : {-2.0f, 4.125f, 0.625f, 82.0f, 3.0f, 100.0f, 1.0f}) {
+    SCOPED_TRACE(count);
+    SetUp();
+    Start(count);
+    RunAndCompare(6);
+  }
+}
+
 TEST_F(FrameReferenceTest, AgreesAcrossTheAngleReduction) {
   Start(2);
   for (int p = 1; p <= 8; ++p) {
