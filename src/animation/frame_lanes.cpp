@@ -76,6 +76,11 @@ using namespace visit;
   }
   // Their plots.
   out.draw.WorkAll(x, y, heights, n, map, open);
+  // Whether the new plots are settled: the rest of what is left open does not touch them.
+  {
+    uint32_t* __restrict drawOpen = lanes.drawOpen;
+    for (int p = 0; p < n; ++p) drawOpen[p] = open[p];
+  }
   // Their shades.
   {
     float* __restrict shades = out.shade;
@@ -142,7 +147,7 @@ using namespace visit;
   }
   // A plot left open by the lanes (a particle that no visit reaches, so the long way never
   // settled it) is not kept.
-  const uint32_t* __restrict open = plan.lanes.open;
+  const uint32_t* __restrict open = plan.lanes.drawOpen;
   uint32_t* __restrict firstKnown = kept->known[0];
   uint32_t* __restrict secondKnown = kept->known[1];
   for (int p = 0; p < n; ++p) {

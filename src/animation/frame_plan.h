@@ -64,7 +64,8 @@ struct LaneScratch {
   float radiusStep[kLanes], heightStep[kLanes], colorGroup[kLanes];
   float erase[3][kLanes];  // the polar position each erase is drawn from
   float x[kLanes], y[kLanes];  // the new places
-  uint32_t open[kLanes];  // lanes left to the long way (and not settled, if no visit reaches them)
+  uint32_t open[kLanes];      // lanes left to the long way
+  uint32_t drawOpen[kLanes];  // lanes whose new plot is not settled (no visit reached them)
   uint32_t first[kLanes];                 // the erase's plot is the newer kept one
 };
 

@@ -97,8 +97,7 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
   // With a count whose fourfold ends in one half, two visits in a row round to the same index.
   plan->twice = plan->first - std::floor(plan->first) == 0.5f;
   uint32_t open = 0;
-  const int lanes = (plan->top + kLaneBlock) / kLaneBlock * kLaneBlock;
-  for (int p = 0; p < lanes; ++p) open |= plan->lanes.open[p];
+  for (int p = 1; p <= plan->top; ++p) open |= plan->lanes.open[p];  // the lanes visits reach
   if (!open && !plan->twice) return;
 
   // The lanes left open, and the second visits, in visiting order: a second visit starts from
@@ -133,7 +132,7 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
                              store.history[slot][0][p], store.history[slot][1][p],
                              store.history[slot][2][p]};
       PlanVisit(in, step, map, kept, nullptr, nullptr, p, &plan->visits[0]);
-      plan->lanes.open[p] = 0;  // settled now
+      plan->lanes.drawOpen[p] = 0;  // settled now
     }
     previous = p;
   }
