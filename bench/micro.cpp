@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "arithmetic/sine.h"
 #include "animation/frame_step.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
+#include "arithmetic/sine.h"
 #include "platform/events.h"
 #include "platform/number_format.h"
 #include "platform/surface.h"

@@ -3,11 +3,14 @@
 // whole one, a fraction in eighths, whose fourfold can end in one half so that indices are
 // visited twice, or any finite single up to 100), the counters, a number of frames, and edits to
 // the laid-out store: finite singles of any bits, values in and beyond the ranges the frames
-// reach (colour groups within 4096 of 0), and values planted on rounding boundaries. After every frame the store and the
-// counters must agree bit for bit, and after the last every pixel of the two screens.
+// reach (colour groups within 4096 of 0), and values planted on rounding boundaries. After every
+// frame the store and the counters must agree bit for bit, and after the last every pixel of the
+// two screens.
 //
 // The screens are kept from one input to the next (clearing them would cost more than the
 // frames): they agree at the start of each input because they agreed at the end of the last.
+#include "animation/frame_step.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -19,7 +22,6 @@
 #include <iterator>
 #include <string>
 
-#include "animation/frame_step.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "platform/events.h"
@@ -66,9 +68,10 @@ constexpr uint32_t kPlantedBits[] = {0x455bf5d3u, 0x40fda586u, 0x45d0968fu, 0x40
                                      0x460303bbu, 0x40817b83u, 0x460ebf2au, 0x408874bbu,
                                      0x461b137fu, 0x40ea45a5u, 0x458b6c1fu, 0x40aede01u,
                                      0x3fc90fdbu, 0x80000000u, 0x00000001u, 0x477fff00u};
-constexpr float kPlanted[] = {0,      -18,   -17.9f, -10,  -5,    5,     10,    20,    -20,
-                              30,     -30,   1.375f, 0.0625f, 65536, 65535.94f, 1e-30f,
-                              -1e-30f, 19.99999f, 29.99999f, 1e30f, -3e38f, 0.1f, -0.1f, 2.5f};
+constexpr float kPlanted[] = {0,         -18,   -17.9f,    -10,    -5,      5,
+                              10,        20,    -20,       30,     -30,     1.375f,
+                              0.0625f,   65536, 65535.94f, 1e-30f, -1e-30f, 19.99999f,
+                              29.99999f, 1e30f, -3e38f,    0.1f,   -0.1f,   2.5f};
 
 float AnySingle(FuzzedDataProvider& in, int field) {
   switch (in.ConsumeIntegralInRange(0, 4)) {
@@ -168,8 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Edits: particle, field (the six arrays, then the history's slot and component), value.
   const double fourfold = std::nearbyint(4 * double(count));
-  const int top = fourfold < 1 ? 1 : fourfold > kParticleEntries - 1 ? kParticleEntries - 1
-                                                                      : int(fourfold);
+  const int top = fourfold < 1                      ? 1
+                  : fourfold > kParticleEntries - 1 ? kParticleEntries - 1
+                                                    : int(fourfold);
   float* const program[6] = {radius, angle, height, radiusStep, heightStep, colorGroup};
   float* const rules[6] = {plain.store.radius,     plain.store.angle,      plain.store.height,
                            plain.store.radiusStep, plain.store.heightStep, plain.store.colorGroup};
@@ -221,7 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& a : arrays)
       if (std::memcmp(a.program, a.rules, sizeof(float) * a.n) != 0)
         Fail(a.name, frame, testing::FirstDifference(a.program, a.rules, a.n));
-    if (std::memcmp(&framesDrawn, &plain.framesDrawn, sizeof(double)) != 0) Fail("framesDrawn", frame, 0);
+    if (std::memcmp(&framesDrawn, &plain.framesDrawn, sizeof(double)) != 0)
+      Fail("framesDrawn", frame, 0);
     if (std::memcmp(&circlesDrawn, &plain.circlesDrawn, sizeof(double)) != 0)
       Fail("circlesDrawn", frame, 0);
     if (programFailed != plainFailed) Fail("the fatal failure", frame, 0);

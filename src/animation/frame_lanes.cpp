@@ -40,9 +40,10 @@ using namespace visit;
   // The store's entries for the frame: read where they are while the lanes stay within the
   // store, copied (those past the store staying 0) when the last block reaches past it. The
   // positions are copied either way, for the keeping after the commit.
-  const float* from[9] = {store.radius,           store.angle,           store.height,
-                          store.radiusStep,       store.heightStep,      store.colorGroup,
-                          store.history[slot][0], store.history[slot][1], store.history[slot][2]};
+  const float* from[9] = {
+      store.radius,          store.angle,      store.height,           store.radiusStep,
+      store.heightStep,      store.colorGroup, store.history[slot][0], store.history[slot][1],
+      store.history[slot][2]};
   float* const to[9] = {lanes.radius,     lanes.angle,      lanes.height,
                         lanes.radiusStep, lanes.heightStep, lanes.colorGroup,
                         lanes.erase[0],   lanes.erase[1],   lanes.erase[2]};
@@ -177,8 +178,8 @@ void LanesBaseline(const StoreView& store, int slot, const AngleStep& step,
   Lanes(store, slot, step, map, kept, top, plan);
 }
 [[gnu::target("avx2")]] void LanesAvx2(const StoreView& store, int slot, const AngleStep& step,
-                                       const platform::SpotMap& map, const KeptPlots& kept,
-                                       int top, FramePlan* plan) {
+                                       const platform::SpotMap& map, const KeptPlots& kept, int top,
+                                       FramePlan* plan) {
   Lanes(store, slot, step, map, kept, top, plan);
 }
 [[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]] void LanesAvx512(

@@ -62,19 +62,19 @@ struct KeptPlots {
 struct LaneScratch {
   float radius[kLanes], angle[kLanes], height[kLanes];
   float radiusStep[kLanes], heightStep[kLanes], colorGroup[kLanes];
-  float erase[3][kLanes];  // the polar position each erase is drawn from
+  float erase[3][kLanes];      // the polar position each erase is drawn from
   float x[kLanes], y[kLanes];  // the new places
-  uint32_t open[kLanes];      // lanes left to the long way
-  uint32_t drawOpen[kLanes];  // lanes whose new plot is not settled (no visit reached them)
-  uint32_t first[kLanes];                 // the erase's plot is the newer kept one
+  uint32_t open[kLanes];       // lanes left to the long way
+  uint32_t drawOpen[kLanes];   // lanes whose new plot is not settled (no visit reached them)
+  uint32_t first[kLanes];      // the erase's plot is the newer kept one
 };
 
 struct FramePlan {
-  float first = 0;          // 4 x pointsPerColor: the index of the first visit
-  bool trailing = false;    // slot 1 is shifted into slot 2, which is erased
-  int top = 0;              // visits[0] holds particles 1..top
-  bool twice = false;       // some particles are visited twice (see visits)
-  VisitPlans visits[2];     // [0] a particle's first visit, [1] its second (see KeptPlots)
+  float first = 0;        // 4 x pointsPerColor: the index of the first visit
+  bool trailing = false;  // slot 1 is shifted into slot 2, which is erased
+  int top = 0;            // visits[0] holds particles 1..top
+  bool twice = false;     // some particles are visited twice (see visits)
+  VisitPlans visits[2];   // [0] a particle's first visit, [1] its second (see KeptPlots)
   LaneScratch lanes;
 };
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "animation/frame_plan.h"
-#include "animation/visit_values.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
+#include "animation/visit_values.h"
 #include "arithmetic/extended.h"
 #include "arithmetic/floored_quotient.h"
 #include "arithmetic/sine.h"
@@ -43,8 +43,8 @@ struct VisitStart {
 // Everything of one visit, the long way wherever a double path leaves a value open. `also` is a
 // plot already worked out this frame from the position (alsoR, alsoA, alsoH), or null.
 void PlanVisit(const VisitStart& in, const AngleStep& step, const platform::SpotMap& map,
-               const KeptPlots& kept, const Plots<kLanes>* also, const Place* alsoAt,
-               int p, VisitPlans* out) {
+               const KeptPlots& kept, const Plots<kLanes>* also, const Place* alsoAt, int p,
+               VisitPlans* out) {
   // The erase: a plot kept for the very position, or worked out afresh.
   const uint32_t key[3] = {Bits(in.eraseR), Bits(in.eraseA), Bits(in.eraseH)};
   bool found = false;
@@ -73,7 +73,7 @@ void PlanVisit(const VisitStart& in, const AngleStep& step, const platform::Spot
   out->angleNext[p] = StoredAngle(in.a, step);
   Moved(in.h, in.heightStep, kHeightBound, &out->heightSum[p], &out->heightBound[p], &heightOut);
   out->reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
-                                           (heightOut ? VisitPlans::kHeight : 0));
+                                            (heightOut ? VisitPlans::kHeight : 0));
 }
 
 // The frame step's own plan and kept plots: static storage, nothing allocated.
@@ -119,16 +119,15 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
       again.group = store.colorGroup[p];
       // Slot 1 now holds the first visit's position, and slot 2 what slot 1 held.
       const Place drawnAt = {store.radius[p], store.angle[p], store.height[p]};
-      const Place erased = plan->trailing
-                               ? Place{store.history[1][0][p], store.history[1][1][p],
-                                       store.history[1][2][p]}
-                               : drawnAt;
+      const Place erased = plan->trailing ? Place{store.history[1][0][p], store.history[1][1][p],
+                                                  store.history[1][2][p]}
+                                          : drawnAt;
       again.eraseR = erased.x, again.eraseA = erased.y, again.eraseH = erased.z;
       PlanVisit(again, step, map, kept, &once.draw, &drawnAt, p, &plan->visits[1]);
     } else if (plan->lanes.open[p]) {
-      const VisitStart in = {store.radius[p],          store.angle[p],
-                             store.height[p],          store.radiusStep[p],
-                             store.heightStep[p],      store.colorGroup[p],
+      const VisitStart in = {store.radius[p],           store.angle[p],
+                             store.height[p],           store.radiusStep[p],
+                             store.heightStep[p],       store.colorGroup[p],
                              store.history[slot][0][p], store.history[slot][1][p],
                              store.history[slot][2][p]};
       PlanVisit(in, step, map, kept, nullptr, nullptr, p, &plan->visits[0]);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "arithmetic/extended.h"
 #include "animation/startup.h"
+#include "arithmetic/extended.h"
 #include "platform/events.h"
 
 namespace helix16 {

@@ -94,7 +94,7 @@ inline Place ExactPlace(float r, float a, float h) {
   shade = SingleSum(group * 4, shade);
   const bool none = shade == 0;
   *tests = static_cast<uint32_t>((low ? VisitPlans::kLow : 0) | (high ? VisitPlans::kHigh : 0) |
-                                (none ? VisitPlans::kNone : 0));
+                                 (none ? VisitPlans::kNone : 0));
   return none ? 1 : shade;
 }
 

@@ -9,8 +9,8 @@
 
 #include <bit>
 #include <cassert>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/rounding.h"
 

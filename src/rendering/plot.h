@@ -75,8 +75,7 @@ class Plots {
   // Slot k: the plot of the point (x, y, z) under the map's window, by the double paths and
   // without a branch. False when a projection or the dot radius of a point in view is left open
   // there; then Settle gives the plot.
-  [[gnu::always_inline]] bool Work(int k, float x, float y, float z,
-                                   const platform::SpotMap& map) {
+  [[gnu::always_inline]] bool Work(int k, float x, float y, float z, const platform::SpotMap& map) {
     const double nearness = projection::Nearness(y);
     bool xDecided, yDecided, inside;
     const float sx = projection::X(x, nearness, &xDecided);
@@ -236,16 +235,15 @@ template <int kSlots>
   run.Owe();  // the view test
   const uint32_t flags = plots.flags_[k];
   if (!(flags & Plots<kSlots>::kInView)) return;
-  run.Owe();  // dotRadius = floor((y + 20) / 10)
-  run.Owe();  // its test against 0
+  run.Owe();                                  // dotRadius = floor((y + 20) / 10)
+  run.Owe();                                  // its test against 0
   run.OweIf(flags & Plots<kSlots>::kRaised);  // the one inside the if
   // Counted before it is drawn: a tick in between already sees this circle.
   run.Pass();
   circlesDrawn = CountedUp(circlesDrawn);
   run.Pass();
-  platform::surface.DrawCircleAt(
-      {plots.centre_[k], plots.pixelRadius_[k], plots.window_[k]}, plots.sx_[k], plots.sy_[k],
-      plots.radius_[k], RoundedIndex(c));
+  platform::surface.DrawCircleAt({plots.centre_[k], plots.pixelRadius_[k], plots.window_[k]},
+                                 plots.sx_[k], plots.sy_[k], plots.radius_[k], RoundedIndex(c));
 }
 
 }  // namespace helix16

@@ -1,8 +1,8 @@
 // The safe points of a frame: a handler may run before every assignment, test and call, and at
 // each of those points finds the counters, the screen and the store as the statements before it
 // left them. The plain rendition of the rules (tests/support/plain_rules.h) marks every one of
-// those points in order and notes what is visible there; the frame step, watched through the safe-point
-// hook, must pass the same number of safe points and show the same at each.
+// those points in order and notes what is visible there; the frame step, watched through the
+// safe-point hook, must pass the same number of safe points and show the same at each.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,8 +70,8 @@ struct Reference : testing::PlainRules {
       const testing::PlainStore& st = self.store;
       self.seen->push_back({self.framesDrawn, self.circlesDrawn,
                             referenceScreen.Generation() - self.screenAtStart,
-                            StoreHash(st.radius, st.angle, st.height, st.radiusStep,
-                                      st.heightStep, st.colorGroup, &st.history[0][0][0])});
+                            StoreHash(st.radius, st.angle, st.height, st.radiusStep, st.heightStep,
+                                      st.colorGroup, &st.history[0][0][0])});
     };
   }
   void Frame() {

@@ -3,11 +3,6 @@
 // steps they are read from, the double sine and cosine, and the product of a single with one.
 // Inputs are crafted where a shortcut could go wrong (whole and half values, the edges of its
 // range, products sitting on a single's rounding boundary) and spread over all magnitudes.
-#include "arithmetic/extended.h"
-#include "arithmetic/floored_quotient.h"
-#include "arithmetic/sine.h"
-#include "arithmetic/single_from_double.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +14,10 @@
 #include <vector>
 
 #include "animation/startup.h"
+#include "arithmetic/extended.h"
+#include "arithmetic/floored_quotient.h"
+#include "arithmetic/sine.h"
+#include "arithmetic/single_from_double.h"
 
 namespace helix16 {
 namespace {

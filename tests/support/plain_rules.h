@@ -16,8 +16,7 @@
 namespace helix16::testing {
 
 struct PlainStore {
-  float radius[kParticleEntries] = {}, angle[kParticleEntries] = {},
-        height[kParticleEntries] = {};
+  float radius[kParticleEntries] = {}, angle[kParticleEntries] = {}, height[kParticleEntries] = {};
   float radiusStep[kParticleEntries] = {}, heightStep[kParticleEntries] = {},
         colorGroup[kParticleEntries] = {};
   float history[kHistorySlots][kHistoryComponents][kParticleEntries] = {};

@@ -42,7 +42,8 @@ Worst CheckSines(uint32_t first, uint32_t last) {
     Ext sine, cosine;
     sincosl(Ext(angle), &sine, &cosine);
     const SinCosPair near = SinCosNear(angle);
-    for (const auto& [exact, value] : {std::pair{sine, near.sine}, std::pair{cosine, near.cosine}}) {
+    for (const auto& [exact, value] :
+         {std::pair{sine, near.sine}, std::pair{cosine, near.cosine}}) {
       const bool sameZero = value == 0 && std::signbit(value) == std::signbit(exact);
       const Ext error = exact == 0 ? (sameZero ? 0 : 1) : std::fabs((value - exact) / exact);
       if (!(error <= worst.error)) worst = {error, angle};
