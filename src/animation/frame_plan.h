@@ -52,7 +52,7 @@ struct VisitPlans {
 // depends on what is kept.
 struct KeptPlots {
   uint32_t key[2][3][kLanes] = {};  // radius, angle, height bits
-  uint32_t known[2][kLanes] = {};
+  uint32_t known[2][kLanes] = {};  // the entry holds a settled plot
   uint32_t older[kLanes] = {};
   uint32_t toFirst[kLanes] = {};  // the keeping's own values
   Plots<kLanes> plots[2];
@@ -74,7 +74,7 @@ struct FramePlan {
   bool trailing = false;  // slot 1 is shifted into slot 2, which is erased
   int top = 0;            // visits[0] holds particles 1..top
   bool twice = false;     // some particles are visited twice (see visits)
-  VisitPlans visits[2];   // [0] a particle's first visit, [1] its second (see KeptPlots)
+  VisitPlans visits[2];   // [0] each particle's first visit, [1] its second (see twice)
   LaneScratch lanes;
 };
 

@@ -119,7 +119,6 @@ inline void SafePoint() {
 class SafePointRun {
  public:
   void Owe() { ++owed_; }
-  void Owe(int n) { owed_ += n; }
   void OweIf(bool reached) { owed_ += reached; }
   // The owed safe points and this one, before touching shared state.
   void Pass() {
