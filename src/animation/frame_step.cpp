@@ -41,7 +41,8 @@ struct VisitStart {
 };
 
 // Everything of one visit, the long way wherever a double path leaves a value open. `also` is a
-// plot already worked out this frame from the position (alsoR, alsoA, alsoH), or null.
+// plot already worked out this frame, from the polar position *alsoAt (radius, angle, height in
+// x, y, z), or null.
 void PlanVisit(const VisitStart& in, const AngleStep& step, const platform::SpotMap& map,
                const KeptPlots& kept, const Plots<kLanes>* also, const Place* alsoAt, int p,
                VisitPlans* out) {
