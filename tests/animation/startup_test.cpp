@@ -19,6 +19,13 @@ using testing::JsonNumbers;
 using testing::JsonValue;
 using testing::ReplayRun;
 
+// red + 256 green + 65536 blue of the start-up palette's rows, worked out by hand: grey
+// (1, 1, 1), not black, then (20, 20, 20), (35, 39, 35), (63, 63, 63); then 13, 26, 39 and 63
+// of blue, of red and of green.
+constexpr double kExpectedPalette[16] = {65793,   1315860, 2303779, 4144959, 851968, 1703936,
+                                         2555904, 4128768, 13,      26,      39,     63,
+                                         3328,    6656,    9984,    16128};
+
 TEST(StartUp, ProgramsThePaletteAfterTheClear) {
   ReplayRun run("answer 10\nframes 1\nstate @/s.json\n");
   ASSERT_EQ(run.status(), 0) << run.stderr_text();
@@ -55,9 +62,7 @@ TEST(StartUp, ClearsBeforeItProgramsThePalette) {
     ASSERT_EQ(palette.size(), 16u);
     const bool promptShown = run.TextRow("t" + std::to_string(k) + ".txt", 1)[0] == 'P';
     int now = 0;
-    while (now < 16 && palette[now] == kStartupPalette[now][0] + 256 * kStartupPalette[now][1] +
-                                           65536 * kStartupPalette[now][2])
-      ++now;
+    while (now < 16 && palette[now] == kExpectedPalette[now]) ++now;
     promptSeen = promptSeen || promptShown;
     if (promptSeen && !promptShown && now == 0 && palette[0] == defaultBlack)
       clearedWithDefaults = true;
