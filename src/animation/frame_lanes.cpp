@@ -67,28 +67,18 @@ using namespace visit;
   float* __restrict y = lanes.y;
   uint32_t* __restrict open = lanes.open;
 
-  // The new places.
+  // The new places; their plots follow the work that does not wait for them, so that a single
+  // block (a small count) has it under way while the sines are worked out.
+  uint32_t* __restrict drawOpen = lanes.drawOpen;
+  uint32_t* __restrict restOpen = lanes.restOpen;
   for (int p = 0; p < n; ++p) {
     bool placed;
     const Place now = NearPlace(radii[p], angles[p], heights[p], &placed);
     x[p] = now.x;
     y[p] = now.y;
-    open[p] = !placed;
+    drawOpen[p] = !placed;
   }
-  // Their plots.
-  out.draw.WorkAll(x, y, heights, n, map, open);
-  // Whether the new plots are settled: the rest of what is left open does not touch them.
-  {
-    uint32_t* __restrict drawOpen = lanes.drawOpen;
-    for (int p = 0; p < n; ++p) drawOpen[p] = open[p];
-  }
-  // Their shades.
-  {
-    float* __restrict shades = out.shade;
-    uint32_t* __restrict tests = out.shadeTests;
-    for (int p = 0; p < n; ++p) shades[p] = ShadeOf(y[p], groups[p], &tests[p]);
-  }
-  // The store values they leave.
+  // The store values the visits leave.
   {
     float* __restrict radiusSum = out.radiusSum;
     float* __restrict radiusBound = out.radiusBound;
@@ -103,7 +93,7 @@ using namespace visit;
       Moved(heights[p], heightSteps[p], kHeightBound, &heightSum[p], &heightBound[p], &heightOut);
       reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
                                            (heightOut ? VisitPlans::kHeight : 0));
-      open[p] |= !angled;
+      restOpen[p] = !angled;
     }
   }
   // The erases, from the plots kept for their positions.
@@ -111,18 +101,26 @@ using namespace visit;
     const float* __restrict eraseR = from[6];
     const float* __restrict eraseA = from[7];
     const float* __restrict eraseH = from[8];
-    uint32_t* __restrict from = lanes.first;
+    uint32_t* __restrict newest = lanes.first;
     for (int p = 0; p < n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
       const bool newer = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
                          (kept.key[0][1][p] == ka) & (kept.key[0][2][p] == kh);
       const bool older = (kept.known[1][p] != 0) & (kept.key[1][0][p] == kr) &
                          (kept.key[1][1][p] == ka) & (kept.key[1][2][p] == kh);
-      from[p] = newer;
-      open[p] |= !(newer | older);
+      newest[p] = newer;
+      restOpen[p] |= !(newer | older);
     }
-    out.erase.TakeEach(from, kept.plots[0], kept.plots[1], n);
+    out.erase.TakeEach(newest, kept.plots[0], kept.plots[1], n);
   }
+  // The new places' plots, and their shades.
+  out.draw.WorkAll(x, y, heights, n, map, drawOpen);
+  {
+    float* __restrict shades = out.shade;
+    uint32_t* __restrict tests = out.shadeTests;
+    for (int p = 0; p < n; ++p) shades[p] = ShadeOf(y[p], groups[p], &tests[p]);
+  }
+  for (int p = 0; p < n; ++p) open[p] = drawOpen[p] | restOpen[p];
 }
 
 // Each particle's new plot and position kept in place of the older of its two kept ones.

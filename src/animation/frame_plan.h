@@ -52,7 +52,7 @@ struct VisitPlans {
 // depends on what is kept.
 struct KeptPlots {
   uint32_t key[2][3][kLanes] = {};  // radius, angle, height bits
-  uint32_t known[2][kLanes] = {};  // the entry holds a settled plot
+  uint32_t known[2][kLanes] = {};   // the entry holds a settled plot
   uint32_t older[kLanes] = {};
   uint32_t toFirst[kLanes] = {};  // the keeping's own values
   Plots<kLanes> plots[2];
@@ -66,6 +66,7 @@ struct LaneScratch {
   float x[kLanes], y[kLanes];  // the new places
   uint32_t open[kLanes];       // lanes left to the long way
   uint32_t drawOpen[kLanes];   // lanes whose new plot is not settled (no visit reached them)
+  uint32_t restOpen[kLanes];   // lanes whose angle or erase is left open
   uint32_t first[kLanes];      // the erase's plot is the newer kept one
 };
 
