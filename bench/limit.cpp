@@ -2,6 +2,7 @@
 // (tests/support) with its circles noted instead of drawn, each as the surface would place it.
 #include "limit.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -18,10 +19,11 @@ namespace {
 using namespace platform;
 using namespace platform::circles;
 
+// Twelve bytes a circle, so that the recording stays in the cache as the frame's state does.
 struct Circle {
-  int32_t centre;  // a pixel index, or -1: placed the long way
-  int32_t radius;
-  int32_t column, row;  // for the long way
+  int32_t centre;       // a pixel index, or -1: placed the long way
+  int16_t column, row;  // for the long way
+  uint8_t radius;
   uint8_t attribute;
 };
 
@@ -85,12 +87,20 @@ LimitResult RunLimit(float pointsPerColor, double seconds, int recorded) {
   rules.Layout();
   Recording recording{{}, {}, &screen};
   rules.circleContext = &recording;
-  rules.circle = [](float sx, float sy, float radius, int attribute, void* context) {
+  const auto Record = [](float sx, float sy, float radius, int attribute, void* context) {
     auto& r = *static_cast<Recording*>(context);
     const CircleSpot spot = r.screen->SpotOf(sx, sy, radius);
-    r.circles.push_back({spot.centre, spot.centre >= 0 ? spot.radius : int32_t(radius + 0.5f),
-                         r.screen->MapX(sx), r.screen->MapY(sy), static_cast<uint8_t>(attribute)});
+    // Off the screen by more than a radius is nothing to store: clamped so the place fits.
+    const int column = std::clamp(r.screen->MapX(sx), -64, platform::kWidth + 64);
+    const int row = std::clamp(r.screen->MapY(sy), -64, platform::kHeight + 64);
+    const int pixelRadius = spot.centre >= 0 ? spot.radius : std::clamp(int(radius + 0.5f), 0, 64);
+    r.circles.push_back({spot.centre, static_cast<int16_t>(column), static_cast<int16_t>(row),
+                         static_cast<uint8_t>(pixelRadius), static_cast<uint8_t>(attribute)});
   };
+  using Sink = void (*)(float, float, float, int, void*);
+  rules.circle = [](float, float, float, int, void*) {};
+  for (int f = 0; f < 200; ++f) rules.Frame();
+  rules.circle = static_cast<Sink>(Record);
   for (int f = 0; f < recorded; ++f) {
     rules.Frame();
     recording.frameEnds.push_back(recording.circles.size());

@@ -14,8 +14,8 @@ struct LimitResult {
   uint64_t circles = 0;
 };
 
-// Records `recorded` frames at the count from the layout, then replays them in turn for the
-// given time.
-LimitResult RunLimit(float pointsPerColor, double seconds, int recorded = 1000);
+// Records `recorded` frames at the count, after the first 200 from the layout (so the picture
+// is the steady one), then replays them in turn for the given time.
+LimitResult RunLimit(float pointsPerColor, double seconds, int recorded = 64);
 
 }  // namespace helix16::bench
