@@ -7,7 +7,7 @@
 // floating-point exceptions, and with it the compiler would not turn the lanes' selections into
 // vector blends. Values are unchanged by it.
 #include <cstdint>
-#include <cstring>
+#include <iterator>
 
 #include "animation/frame_plan.h"
 #include "animation/visit_values.h"
@@ -157,7 +157,7 @@ using namespace visit;
   plan.visits[0].draw.GiveEach(toFirst, kept->plots[0], kept->plots[1], n);
 }
 
-// The vector passes, one a target; the body is PlanLanes in each.
+// The vector passes, one a target; the bodies are Lanes and KeepLanes in each.
 using LanesFunction = void (*)(const StoreView&, int, const AngleStep&, const platform::SpotMap&,
                                const KeptPlots&, int, FramePlan*);
 using KeepFunction = void (*)(const FramePlan&, KeptPlots*);
@@ -203,6 +203,7 @@ const LanesPath kPaths[] = {
 };
 
 int Widest() {
+  __builtin_cpu_init();  // also when asked before the library's constructors have run
   int widest = 0;
   for (int k = 0; k < int(std::size(kPaths)); ++k)
     if (kPaths[k].runs()) widest = k;
