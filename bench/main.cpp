@@ -3,7 +3,10 @@
 //
 // Prints one line: fps=<f> cps=<f> frames=<n> circles=<n> rss_kib=<n> (frames and circles a
 // second, the overlay's FPS and PPS), measured over wall time from the synchronising tick to the
-// F10 that ends the run. Every option and value is checked before anything runs.
+// F10 that ends the run; --limit prints one such line for each of the program, the pace-setter and
+// the limit (the same frames' circles replayed as bare stores), then
+// pace_ratio=<program / pace-setter> limit_fraction=<program / limit>. Every option and value is
+// checked before anything runs.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -19,6 +22,7 @@
 #include <thread>
 
 #include "animation/startup.h"
+#include "limit.h"
 #include "pace.h"
 #include "platform/console.h"
 #include "platform/events.h"
@@ -33,7 +37,6 @@
 namespace helix16::bench {
 
 int RunMicro(int argc, char** argv);
-int RunSineCheck();
 
 #ifndef HELIX16_HAVE_BENCHMARK
 int RunMicro(int, char**) {
@@ -104,6 +107,12 @@ void Report(double seconds, double frames, double circles) {
               circles / seconds, frames, circles, PeakResidentKib());
 }
 
+struct Rate {
+  double fps = 0;
+  bool ok = false;
+};
+Rate lastProgramRate;
+
 int RunProgramBench(const std::string& screenName, const std::string& count, double seconds) {
   RunnerOptions options;
   TimedClock clock;
@@ -140,7 +149,26 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
     return 1;
   }
   // Both counters were zeroed by the synchronising tick; the system thread has ended.
-  Report(std::chrono::duration<double>(end - clock.FirstTick()).count(), framesDrawn, circlesDrawn);
+  const double elapsed = std::chrono::duration<double>(end - clock.FirstTick()).count();
+  Report(elapsed, framesDrawn, circlesDrawn);
+  lastProgramRate = {framesDrawn / elapsed, true};
+  return 0;
+}
+
+// The program, the pace-setter and the limit one after another, and the program's rate beside
+// each of the other two.
+int RunLimitBench(const std::string& count, double seconds) {
+  const int status = RunProgramBench("headless", count, seconds);
+  if (status != 0 || !lastProgramRate.ok) return status;
+  const float points = std::strtof(count.c_str(), nullptr);
+  const PaceResult pace = RunPace(points, seconds);
+  Report(pace.seconds, static_cast<double>(pace.frames), static_cast<double>(pace.circles));
+  const LimitResult limit = RunLimit(points, seconds);
+  Report(limit.seconds, static_cast<double>(limit.frames), static_cast<double>(limit.circles));
+  const double paceFps = static_cast<double>(pace.frames) / pace.seconds;
+  const double limitFps = static_cast<double>(limit.frames) / limit.seconds;
+  std::printf("pace_ratio=%.2f limit_fraction=%.2f\n", lastProgramRate.fps / paceFps,
+              lastProgramRate.fps / limitFps);
   return 0;
 }
 
@@ -148,7 +176,7 @@ constexpr char kUsage[] =
     "Usage: helix16-bench [--screen headless|window|terminal] [--count N] [--seconds S]\n"
     "       helix16-bench --pace [--count N] [--seconds S]\n"
     "       helix16-bench --micro [benchmark options]\n"
-    "       helix16-bench --sines\n"
+    "       helix16-bench --limit [--count N] [--seconds S]\n"
     "       helix16-bench --help | --version\n"
     "\n"
     "Runs the program on a screen (headless unless told) with N points a colour (default 100;\n"
@@ -157,7 +185,8 @@ constexpr char kUsage[] =
     "the overlay's FPS and PPS over the whole run.\n"
     "  --pace    the pace-setter instead: the same frames in plain double, no events\n"
     "  --micro   the micro-benchmarks (Google Benchmark options follow)\n"
-    "  --sines   checks the library's double sines and cosines against their bound, every angle\n"
+    "  --limit   the program, the pace-setter and the limit (the same frames' circles recorded\n"
+    "            once and replayed as bare stores), then the program's ratio to each\n"
     "Exit status: 0 done, 1 the run failed, 2 a bad option or value.\n";
 
 // A bad option or value: one line naming it, status 2, before anything runs.
@@ -198,6 +227,7 @@ int main(int argc, char** argv) {
   std::string count = "100";
   double seconds = 5;
   bool pace = false;
+  bool limit = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -213,10 +243,6 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--micro") return RunMicro(argc - i, argv + i);
-    if (arg == "--sines") {
-      if (i + 1 < argc) Refuse(std::string("--sines takes nothing after it: ") + argv[i + 1]);
-      return RunSineCheck();
-    }
     if (arg == "--screen") {
       screen = value();
       if (screen != "headless" && screen != "window" && screen != "terminal")
@@ -228,6 +254,8 @@ int main(int argc, char** argv) {
       seconds = CheckSeconds(value());
     } else if (arg == "--pace") {
       pace = true;
+    } else if (arg == "--limit") {
+      limit = true;
     } else {
       Refuse("unknown option " + arg + " (try --help)");
     }
@@ -238,5 +266,6 @@ int main(int argc, char** argv) {
     Report(result.seconds, static_cast<double>(result.frames), static_cast<double>(result.circles));
     return 0;
   }
+  if (limit) return RunLimitBench(count, seconds);
   return RunProgramBench(screen, count, seconds);
 }

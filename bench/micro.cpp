@@ -1,15 +1,15 @@
-// Micro-benchmarks of the hot path: the idle safe point, DrawPoint, the circle of each radius, a
-// sine and cosine worked out and remembered, one frame at 100 points a colour (from the layout,
+// Micro-benchmarks of the hot path: the idle safe point, DrawPoint, the circle of each radius, the
+// sines and cosines, one frame at 100 points a colour (from the layout,
 // and once the angles have come round to where they recur), and the picture format.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 
-#include "animation/arithmetic.h"
 #include "animation/frame_step.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
+#include "arithmetic/sine.h"
 #include "platform/events.h"
 #include "platform/number_format.h"
 #include "platform/surface.h"
@@ -25,7 +25,7 @@ void Prepare(float count) {
   platform::surface.SetWindow(-320, -240, 319, 239);
   ResetProgramState();
   pointsPerColor = count;
-  pi = 3.1414999961853027;
+  pi = kProgramPi;
   InitParticles();
 }
 
@@ -68,7 +68,7 @@ void BM_Sincosl(benchmark::State& state) {
 }
 BENCHMARK(BM_Sincosl);
 
-// The library's double sincos, which a sine not yet remembered costs.
+// The library's double sincos.
 void BM_Sincos(benchmark::State& state) {
   float angle = 20000.0f;
   for (auto _ : state) {
@@ -81,19 +81,18 @@ void BM_Sincos(benchmark::State& state) {
 }
 BENCHMARK(BM_Sincos);
 
-// The same angle asked for again: the remembered pair.
-void BM_SinCosRemembered(benchmark::State& state) {
-  const float angle = 20000.0f;
-  for (auto _ : state) benchmark::DoNotOptimize(SinCos(angle));
+// The double sine and cosine of the frame's lanes, one angle at a time.
+void BM_SinCosNear(benchmark::State& state) {
+  float angle = 20000.0f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SinCosNear(angle));
+    angle = std::nextafter(angle, 30000.0f);
+  }
 }
-BENCHMARK(BM_SinCosRemembered);
+BENCHMARK(BM_SinCosNear);
 
-// Frames, with the sincos calls a frame as a counter.
 void RunFrames(benchmark::State& state) {
-  const uint64_t before = sinCosMemo.Misses();
   for (auto _ : state) FrameStep();
-  state.counters["sincos/frame"] =
-      benchmark::Counter(double(sinCosMemo.Misses() - before) / double(state.iterations()));
 }
 
 // From the layout: the first frames, where few angles have been reached before.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "animation/startup.h"
+
 namespace helix16::bench {
 
 namespace {
@@ -102,7 +104,7 @@ void Frame(double count, double pi, int slot) {
 }  // namespace
 
 PaceResult RunPace(float pointsPerColor, double seconds) {
-  const double pi = 3.1414999961853027;
+  const double pi = kProgramPi;
   const double count = pointsPerColor;
   const int slot = count <= 60 ? 2 : 1;
   Layout(count, pi);

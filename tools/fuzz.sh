@@ -7,7 +7,8 @@
 #   tools/fuzz.sh --jobs J ...                each as J processes at once, sharing one corpus;
 #                                             SECONDS or N then count for every process
 #
-# Targets: parse_number, line_editor, terminal_keys, replay_script (all when none is named).
+# Targets: parse_number, line_editor, terminal_keys, replay_script, frame_step (all when none is
+# named).
 # New inputs go to build-fuzz/corpus/<target>/, the kept corpus is only read. A crash, a leak or a
 # failed check leaves its input in build-fuzz/crashes/<target>/ and makes the script fail; worth
 # keeping, it goes into fuzz/corpus/<target>/ named after what it broke.
@@ -27,11 +28,11 @@ while [ $# -gt 0 ]; do
     --runs) limit=(-runs="${2:?--runs needs a count}"); shift 2 ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
     [0-9]*) limit=(-max_total_time="$1"); shift ;;
-    -h | --help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,15p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(parse_number line_editor terminal_keys replay_script)
+[ ${#targets[@]} -gt 0 ] || targets=(parse_number line_editor terminal_keys replay_script frame_step)
 
 command -v "$compiler" > /dev/null ||
   { echo "fuzz.sh: $compiler not found (tools/install-deps.sh test installs it)" >&2; exit 1; }
@@ -46,6 +47,7 @@ options_for() {
     line_editor) echo -max_len=600 "-dict=$root/fuzz/line_editor.dict" ;;
     replay_script) echo -max_len=1024 "-dict=$root/fuzz/replay_script.dict" ;;
     terminal_keys) echo -max_len=2000 ;;
+    frame_step) echo -max_len=400 ;;
     *) echo -max_len=512 ;;
   esac
 }

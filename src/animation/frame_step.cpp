@@ -2,136 +2,187 @@
 // the background attribute, its new position drawn in the shade of its depth and colour group,
 // and its radius, angle and height moved on. A safe point precedes every assignment, test and
 // call, so a handler can run between any two of them.
+//
+// The frame is made in two halves (frame_plan.h): the plan works out every value from the store,
+// most of it in vector lanes; the commit then walks the rules' steps, 1 to 4, with their safe
+// points, counters, circles and store writes.
 #include "animation/frame_step.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
-#include <cstring>
 
-#include "animation/arithmetic.h"
+#include "animation/frame_plan.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
+#include "animation/visit_values.h"
+#include "arithmetic/extended.h"
+#include "arithmetic/floored_quotient.h"
+#include "arithmetic/sine.h"
+#include "arithmetic/single_from_double.h"
 #include "platform/events.h"
-#include "rendering/draw_point.h"
+#include "rendering/plot.h"
 #include "stats/stats.h"
 
 namespace helix16 {
 
+StoreView ProgramStore() {
+  return {radius, angle, height, radiusStep, heightStep, colorGroup, history};
+}
+
 namespace {
 
-// Up to 60 points a colour every particle keeps its last two images on the screen (trailing
-// mode), above 60 only its latest one (plain mode). The count is fixed for the run, and the erase
-// slot and the shift follow this one choice.
-struct Mode {
-  int eraseSlot;  // the history slot whose position is erased
-  bool trailing;  // slot 1 is shifted into slot 2 before it is overwritten
-};
-Mode ModeFor(float count) {
-  return count <= 60 ? Mode{2, true} : Mode{1, false};
-}
+using namespace visit;
 
-// A point of the space: x across, y the depth, z the height.
-struct Place {
-  float x, y, z;
+// The polar position a visit starts from, with the one it erases.
+struct VisitStart {
+  float r, a, h, radiusStep, heightStep, group;
+  float eraseR, eraseA, eraseH;
 };
 
-// The position of a polar one: x = r cos a, y = r sin a, z = h, each rounded once to a single.
-[[gnu::always_inline]] inline Place ToSpace(float r, float a, float h) {
-  const SinCosPair& trig = SinCos(a);
-  return {SingleProduct<false>(r, trig.cosine, a), SingleProduct<true>(r, trig.sine, a), h};
+// Everything of one visit, the long way wherever a double path leaves a value open. `also` is a
+// plot already worked out this frame, from the polar position *alsoAt (radius, angle, height in
+// x, y, z), or null.
+void PlanVisit(const VisitStart& in, const AngleStep& step, const platform::SpotMap& map,
+               const KeptPlots& kept, const Plots<kLanes>* also, const Place* alsoAt, int p,
+               VisitPlans* out) {
+  // The erase: a plot kept for the very position, or worked out afresh.
+  const uint32_t key[3] = {Bits(in.eraseR), Bits(in.eraseA), Bits(in.eraseH)};
+  bool found = false;
+  for (int e = 0; e < 2 && !found; ++e)
+    if (kept.known[e][p] && kept.key[e][0][p] == key[0] && kept.key[e][1][p] == key[1] &&
+        kept.key[e][2][p] == key[2]) {
+      out->erase.Take(p, kept.plots[e], p);
+      found = true;
+    }
+  if (!found && also != nullptr && Bits(alsoAt->x) == key[0] && Bits(alsoAt->y) == key[1] &&
+      Bits(alsoAt->z) == key[2]) {
+    out->erase.Take(p, *also, p);
+    found = true;
+  }
+  if (!found) {
+    const Place old = ExactPlace(in.eraseR, in.eraseA, in.eraseH);
+    out->erase.Settle(p, old.x, old.y, old.z, map);
+  }
+
+  const Place now = ExactPlace(in.r, in.a, in.h);
+  out->draw.Settle(p, now.x, now.y, now.z, map);
+  out->shade[p] = ShadeOf(now.y, in.group, &out->shadeTests[p]);
+
+  bool radiusOut, heightOut;
+  Moved(in.r, in.radiusStep, kRadiusBound, &out->radiusSum[p], &out->radiusBound[p], &radiusOut);
+  out->angleNext[p] = StoredAngle(in.a, step);
+  Moved(in.h, in.heightStep, kHeightBound, &out->heightSum[p], &out->heightBound[p], &heightOut);
+  out->reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
+                                            (heightOut ? VisitPlans::kHeight : 0));
 }
 
-// The places of each particle's last two drawn images, with the polar values they came from.
-// The erase works out its place from the history by the very arithmetic that gave the drawn one,
-// so when the polar values match bit for bit the remembered place is the result; otherwise it is
-// worked out afresh. The all-zero start matches the zeros that the history starts with.
-class DrawnPlaces {
- public:
-  // The place of a polar position to erase, and the plot drawn from it when one is remembered
-  // complete (null otherwise).
-  [[gnu::always_inline]] Place Recall(int p, float r, float a, float h, const Plot** plot) const {
-    const Key key = KeyOf(r, a, h);
-    for (const Entry& entry : entries_[p])
-      if (entry.key.r == key.r && entry.key.a == key.a && entry.key.h == key.h) {
-        *plot = entry.plot.known ? &entry.plot : nullptr;
-        return entry.place;
-      }
-    *plot = nullptr;
-    return Afresh(r, a, h);
-  }
-
-  // Remembers the place worked out for a polar position to draw, in place of the older of the
-  // two; its plot is to be filled in by the drawing.
-  [[gnu::always_inline]] Place Compute(int p, float r, float a, float h, const Place& place,
-                                       Plot** plot) {
-    Entry& entry = entries_[p][older_[p]];
-    entry.key = KeyOf(r, a, h);
-    entry.place.x = place.x;  // field by field: see Keep in the drawing
-    entry.place.y = place.y;
-    entry.place.z = place.z;
-    entry.plot.known = false;
-    older_[p] ^= 1;
-    *plot = &entry.plot;
-    return place;
-  }
-
- private:
-  struct Key {
-    uint32_t r, a, h;
-  };
-  struct Entry {
-    Key key;
-    Place place;
-    Plot plot;
-  };
-  static uint32_t Bits(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-  }
-  static Key KeyOf(float r, float a, float h) { return {Bits(r), Bits(a), Bits(h)}; }
-  // Not met once the first frames are past: kept out of the way of the code that is.
-  [[gnu::noinline]] static Place Afresh(float r, float a, float h) { return ToSpace(r, a, h); }
-
-  Entry entries_[kParticleEntries][2] = {};
-  uint8_t older_[kParticleEntries] = {};
-};
-
-DrawnPlaces drawnPlaces;
-
-// Float spacing grows with the angle, and past 2^20 radians adding pi / 50 to a single no longer
-// advances it evenly (past 2^21 not at all). Once a sum passes this limit the angle is taken back
-// by whole turns of the true circle, so the points keep their speed; below it nothing changes.
-constexpr float kAngleLimit = 65536;
-constexpr Ext kTurn = 2 * 3.14159265358979323846264338327950288L;
-
-// The angle to store for the extended sum angle + pi / 50.
-float StoredAngle(Ext sum) {
-  const float stored = float(sum);
-  if (stored <= kAngleLimit) return stored;
-  return float(sum - kTurn * std::floor(sum / kTurn));
-}
+// The frame step's own plan and kept plots: static storage, nothing allocated.
+FramePlan framePlan;
+KeptPlots keptPlots;
 
 }  // namespace
 
-void FrameStep() {
-  const Mode mode = ModeFor(pointsPerColor);
-  const int s = mode.eraseSlot;
-  float oldX, oldY, oldZ;  // the position to erase
-  float newX, newY, newZ;  // the position to draw; newY is the depth
-  float shade;             // the palette attribute to draw in
-  // pi / 50, formed in extended precision as step 3i has it. The handlers never touch pi, so the
-  // quotient is the same for every particle of the frame and is worked out once.
-  const Ext angleStep = Ext(pi) / 50;
+void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
+               const KeptPlots& kept, FramePlan* plan) {
+  plan->first = float(4 * Ext(count));
+  plan->trailing = Trailing(count);
+  const int slot = plan->trailing ? 2 : 1;
+  const AngleStep step = AngleStepOf(pi);
+  plan->top = 0;
+  if (!(plan->first >= 1)) return;
+  const int highest = RoundedIndex(plan->first);
+  plan->top = highest < kParticleEntries ? highest : kParticleEntries - 1;
+  PlanLanes(store, slot, step, map, kept, plan->top, plan);
 
-  // The handlers (the statistics tick and the two keys) never read or write the particle store,
-  // its history, pi, the point count or the window; they read and reset the counters, and write
-  // the screen. So a safe point before work on the frame's own values (the index, the positions,
-  // the shade, the plots, the remembered places and sines) is owed and passed with the next one
-  // that comes before a counter, the screen or a store write: every safe point is passed, and at
-  // each of them the shared state is what it would be there.
+  // With a count whose fourfold ends in one half, two visits in a row round to the same index.
+  plan->twice = plan->first - std::floor(plan->first) == 0.5f;
+  uint32_t open = 0;
+  for (int p = 1; p <= plan->top; ++p) open |= plan->lanes.open[p];  // the lanes visits reach
+  if (!open && !plan->twice) return;
+
+  // The lanes left open, and the second visits, in visiting order: a second visit starts from
+  // where the first left the particle.
+  int previous = -1;
+  for (float i = plan->first; i >= 1; i = SingleSum(i, -1)) {
+    const int p = RoundedIndex(i);
+    if (p >= kParticleEntries) continue;
+    if (p == previous) {
+      const VisitPlans& once = plan->visits[0];
+      const bool radiusOut = once.reflected[p] & VisitPlans::kRadius;
+      const bool heightOut = once.reflected[p] & VisitPlans::kHeight;
+      VisitStart again;
+      again.r = radiusOut ? once.radiusBound[p] : once.radiusSum[p];
+      again.a = once.angleNext[p];
+      again.h = heightOut ? once.heightBound[p] : once.heightSum[p];
+      again.radiusStep = radiusOut ? -store.radiusStep[p] : store.radiusStep[p];
+      again.heightStep = heightOut ? -store.heightStep[p] : store.heightStep[p];
+      again.group = store.colorGroup[p];
+      // Slot 1 now holds the first visit's position, and slot 2 what slot 1 held.
+      const Place drawnAt = {store.radius[p], store.angle[p], store.height[p]};
+      const Place erased = plan->trailing ? Place{store.history[1][0][p], store.history[1][1][p],
+                                                  store.history[1][2][p]}
+                                          : drawnAt;
+      again.eraseR = erased.x, again.eraseA = erased.y, again.eraseH = erased.z;
+      PlanVisit(again, step, map, kept, &once.draw, &drawnAt, p, &plan->visits[1]);
+    } else if (plan->lanes.open[p]) {
+      const VisitStart in = {store.radius[p],           store.angle[p],
+                             store.height[p],           store.radiusStep[p],
+                             store.heightStep[p],       store.colorGroup[p],
+                             store.history[slot][0][p], store.history[slot][1][p],
+                             store.history[slot][2][p]};
+      PlanVisit(in, step, map, kept, nullptr, nullptr, p, &plan->visits[0]);
+      plan->lanes.drawOpen[p] = 0;  // settled now
+    }
+    previous = p;
+  }
+}
+
+void KeepPlots(const FramePlan& plan, KeptPlots* kept) {
+  if (plan.top == 0) return;  // no visit: nothing was planned
+  KeepLanes(plan, kept);
+  if (!plan.twice) return;
+  // A second visit's plot, kept after its first one's.
+  int previous = -1;
+  for (float i = plan.first; i >= 1; i = SingleSum(i, -1)) {
+    const int p = RoundedIndex(i);
+    if (p >= kParticleEntries) continue;
+    if (p == previous) {
+      // The first visit moved the particle on: its position now is where that one left it.
+      const VisitPlans& once = plan.visits[0];
+      const bool radiusOut = once.reflected[p] & VisitPlans::kRadius;
+      const bool heightOut = once.reflected[p] & VisitPlans::kHeight;
+      const uint32_t e = kept->older[p];
+      kept->key[e][0][p] = Bits(radiusOut ? once.radiusBound[p] : once.radiusSum[p]);
+      kept->key[e][1][p] = Bits(once.angleNext[p]);
+      kept->key[e][2][p] = Bits(heightOut ? once.heightBound[p] : once.heightSum[p]);
+      kept->plots[e].Take(p, plan.visits[1].draw, p);
+      kept->known[e][p] = 1;
+      kept->older[p] = e ^ 1;
+    }
+    previous = p;
+  }
+}
+
+// The safe points before store writes. No handler reads or writes the particle store, so while
+// nothing but the handlers watches the safe points, those before a store write are owed like
+// the ones before the plan's own work, and passed with the next one before a counter or the
+// screen. While a hook watches every safe point (the replay tool, the tests), each is passed
+// where it stands.
+template <bool kWatched>
+[[gnu::always_inline]] inline void BeforeStoreWrite(platform::SafePointRun& run) {
+  if constexpr (kWatched)
+    run.Pass();
+  else
+    run.Owe();
+}
+
+template <bool kWatched>
+void Commit(const FramePlan& plan) {
+  // The plan's work touched nothing a handler sees, so the safe points before it are owed and
+  // passed with the next one that comes before a counter, the screen or a store write: every
+  // safe point is passed, and at each of them the shared state is what it would be there.
   platform::SafePointRun run;
-  Place ahead;  // the place of particle aheadIndex
-  int aheadIndex = -1;
 
   // 1. Count the frame.
   run.Pass();
@@ -139,132 +190,116 @@ void FrameStep() {
 
   // 2. From 4 x pointsPerColor, worked out once, down to 1; the test comes before every pass.
   run.Owe();
-  float i = float(4 * Ext(pointsPerColor));
+  float i = plan.first;
+  int previous = -1;
+  const VisitPlans& once = plan.visits[0];
+  const VisitPlans& again = plan.visits[1];
   for (;;) {
     run.Owe();
     if (i < 1) break;
     const int p = RoundedIndex(i);
     if (p < kParticleEntries) {  // counts that would pass the store are refused at start
-      // The next particle's sine and cosine, on their way while this one is drawn.
-      sinCosMemo.Prefetch(angle[p - 1]);
+      const bool second = p == previous;
+      const VisitPlans& visit = second ? again : once;
+      previous = p;
 
       // 3a. Erase position, from the history slot of the mode.
-      run.Owe();
-      const Plot* oldPlot;
-      const Place old =
-          drawnPlaces.Recall(p, history[s][0][p], history[s][1][p], history[s][2][p], &oldPlot);
-      oldX = old.x;
-      run.Owe();
-      oldY = old.y;
-      run.Owe();
-      oldZ = old.z;
+      run.Owe();  // oldX
+      run.Owe();  // oldY
+      run.Owe();  // oldZ
 
       // 3b. Erase: the old image again, in the background attribute.
       run.Owe();
-      // A place drawn before lands where it did, so its remembered plot is drawn again.
-      if (oldPlot != nullptr)
-        DrawPlotted(*oldPlot, 0.0f, run);
-      else
-        DrawPoint(oldX, oldY, oldZ, 0.0f, run);
+      DrawPlot(visit.erase, p, kEraseAttribute, run);
 
       // 3c. New position.
-      run.Owe();
-      Plot* newPlot;
-      const float a = angle[p];
-      const float r = radius[p], h = height[p];
-      const Place now =
-          drawnPlaces.Compute(p, r, a, h, aheadIndex == p ? ahead : ToSpace(r, a, h), &newPlot);
-      newX = now.x;
-      run.Owe();
-      newY = now.y;
-      run.Owe();
-      newZ = now.z;
+      run.Owe();  // newX
+      run.Owe();  // newY
+      run.Owe();  // newZ
 
-      // 3d. Shade: the depth shade floor((newY + 10) / 5) - 1, then held to 0 by the test
-      // shade <= 0 and to 3 by the test shade >= 3, then the colour group's attribute; attribute
-      // 0 is reserved for erasing. Each test's safe point inside its if is owed only when the
-      // test holds; which way the shade goes, nothing predicts, so no branch decides it. The
-      // depth shade and its two tests are worked out together from where newY lies.
-      run.Owe();
-      const HeldValue depth = HeldQuotient<10, 5, 1, 0, 3>(newY);
-      run.Owe();
-      run.OweIf(depth.low);
-      run.Owe();
-      run.OweIf(depth.high);
-      shade = depth.value;
-      run.Owe();
-      // 4 x the group is a single exactly (or infinite for both), so this is the extended sum
-      // rounded once.
-      shade = SingleSum(colorGroup[p] * 4, shade);
-      run.Owe();
-      const bool none = shade == 0;
-      run.OweIf(none);
-      shade = none ? 1 : shade;
+      // 3d. Shade, five assignments; each test's safe point inside its if is owed only when the
+      // test holds.
+      const uint32_t tests = visit.shadeTests[p];
+      run.Owe();  // shade = floor((newY + 10) / 5) - 1
+      run.Owe();  // if shade <= 0
+      run.OweIf(tests & VisitPlans::kLow);
+      run.Owe();  // if shade >= 3
+      run.OweIf(tests & VisitPlans::kHigh);
+      run.Owe();  // shade = colorGroup x 4 + shade
+      run.Owe();  // if shade = 0
+      run.OweIf(tests & VisitPlans::kNone);
+      const float shade = visit.shade[p];
 
       // 3e. Draw.
       run.Owe();
-      DrawPoint(newX, newY, newZ, shade, *newPlot, run);
+      DrawPlot(visit.draw, p, shade, run);
 
       // 3f. Shift, in trailing mode: slot 2 takes over slot 1 before slot 1 is overwritten.
-      if (mode.trailing) {
-        run.Pass();
+      if (plan.trailing) {
+        BeforeStoreWrite<kWatched>(run);
         history[2][0][p] = history[1][0][p];
-        run.Pass();
+        BeforeStoreWrite<kWatched>(run);
         history[2][1][p] = history[1][1][p];
-        run.Pass();
+        BeforeStoreWrite<kWatched>(run);
         history[2][2][p] = history[1][2][p];
       }
 
       // 3g. Remember the polar position just drawn.
-      run.Pass();
+      BeforeStoreWrite<kWatched>(run);
       history[1][0][p] = radius[p];
-      run.Pass();
+      BeforeStoreWrite<kWatched>(run);
       history[1][1][p] = angle[p];
-      run.Pass();
+      BeforeStoreWrite<kWatched>(run);
       history[1][2][p] = height[p];
 
       // 3h. Radius, reflected onto the bound when it passes 20.
-      run.Pass();
-      radius[p] = SingleSum(radius[p], radiusStep[p]);
+      BeforeStoreWrite<kWatched>(run);
+      radius[p] = visit.radiusSum[p];
       run.Owe();
-      if (std::fabs(radius[p]) > 20) {
-        run.Pass();
-        radius[p] = float(Sign(radius[p]) * 20);
-        run.Pass();
+      if (visit.reflected[p] & VisitPlans::kRadius) {
+        BeforeStoreWrite<kWatched>(run);
+        radius[p] = visit.radiusBound[p];
+        BeforeStoreWrite<kWatched>(run);
         radiusStep[p] = -radiusStep[p];
       }
 
       // 3i. Angle, on by pi / 50: the quotient in extended precision, only the sum rounded.
-      run.Pass();
-      angle[p] = StoredAngle(Ext(angle[p]) + angleStep);
+      BeforeStoreWrite<kWatched>(run);
+      angle[p] = visit.angleNext[p];
 
       // 3j. Height, reflected onto the bound when it passes 30.
-      run.Pass();
-      height[p] = SingleSum(height[p], heightStep[p]);
+      BeforeStoreWrite<kWatched>(run);
+      height[p] = visit.heightSum[p];
       run.Owe();
-      if (std::fabs(height[p]) > 30) {
-        run.Pass();
-        height[p] = float(Sign(height[p]) * 30);
-        run.Pass();
+      if (visit.reflected[p] & VisitPlans::kHeight) {
+        BeforeStoreWrite<kWatched>(run);
+        height[p] = visit.heightBound[p];
+        BeforeStoreWrite<kWatched>(run);
         heightStep[p] = -heightStep[p];
       }
     }
 
-    // The next particle's position, worked out now, while this particle's last writes go out:
-    // the sine lookup and the products leave the way to its circle. Its radius, angle and height
-    // are final here, also when the next index is this one again (the handlers touch none).
-    const float next = SingleSum(i, -1);
-    if (next >= 1) {
-      aheadIndex = RoundedIndex(next);
-      if (aheadIndex < kParticleEntries)
-        ahead = ToSpace(radius[aheadIndex], angle[aheadIndex], height[aheadIndex]);
-    }
-
     // 4. The next particle down.
     run.Owe();
-    i = next;
+    i = SingleSum(i, -1);
   }
   run.Settle();
+}
+
+void CommitFrame(const FramePlan& plan) {
+  if (platform::events.Watched())
+    Commit<true>(plan);
+  else
+    Commit<false>(plan);
+}
+
+void FrameStep() {
+  // The handlers never touch the store, pi, the point count or the window, so a plan made now
+  // holds for the whole frame.
+  const StoreView store = ProgramStore();
+  PlanFrame(store, pointsPerColor, pi, platform::surface.Spots(), keptPlots, &framePlan);
+  CommitFrame(framePlan);
+  KeepPlots(framePlan, &keptPlots);
 }
 
 }  // namespace helix16

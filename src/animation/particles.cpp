@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "animation/arithmetic.h"
 #include "animation/startup.h"
+#include "arithmetic/extended.h"
 #include "platform/events.h"
 
 namespace helix16 {

@@ -8,6 +8,10 @@ inline constexpr int kParticleEntries = 401;  // particle indices 1..400, 100 pe
 inline constexpr int kHistorySlots = 3;       // slot 1: latest drawn, slot 2: the one before
 inline constexpr int kHistoryComponents = 3;  // 0 radius, 1 angle, 2 height
 
+// The largest angle the frame step stores: a sum beyond it is taken back by whole true turns, as
+// past 2^20 a single's steps no longer carry pi / 50 evenly.
+inline constexpr float kAngleLimit = 65536;
+
 extern float radius[kParticleEntries];
 extern float angle[kParticleEntries];
 extern float height[kParticleEntries];

@@ -57,7 +57,7 @@ void RunProgram() {
     surface.SetPaletteEntry(attribute, platform::Colour(level[0], level[1], level[2]));
   }
   SafePoint();
-  pi = 3.1414999961853027;  // 15. 3.1415 as a single, widened
+  pi = kProgramPi;  // 15.
   SafePoint();
   InitParticles();  // 16.
 

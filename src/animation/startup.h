@@ -4,7 +4,11 @@
 namespace helix16 {
 
 extern float pointsPerColor;  // the answer to the start-up prompt
-extern double pi;             // 3.1415 as a single, widened: 3.1414999961853027
+extern double pi;             // kProgramPi from step 15 on
+
+// The program's pi: 3.1415 as a single, widened to double. Neither the true pi nor the double
+// nearest to 3.1415; every angle of the system is worked out with it.
+inline constexpr double kProgramPi = 3.1414999961853027;
 
 inline constexpr int kStartupPalette[16][3] = {
     // red, green, blue on the 0..63 scale

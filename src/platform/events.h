@@ -88,6 +88,9 @@ class Events {
   int64_t TimerPeriodTicks() const;
   // True when a safe point takes the fast path: nothing signalled or pending, no hook.
   bool Idle() const { return attention_.load(std::memory_order_relaxed) == 0; }
+  // True while a safe-point hook is installed (system thread): something then watches every
+  // safe point, not only the handlers.
+  bool Watched() const { return hook_ != nullptr; }
 
   // 18n + round(n / 5) PC-clock ticks for a period of n seconds.
   static int64_t PeriodTicks(int64_t seconds);

@@ -89,8 +89,10 @@ void Surface::SelectGraphicsMode() {
     palette_[a].store(kDefaultPalette[a], std::memory_order_relaxed);
   ClearText();
   windowSet_ = false;
-  programWindow_ = false;
   x1_ = y1_ = x2_ = y2_ = 0;
+  unit_ = false;
+  left_ = top_ = 0;
+  NextWindow();
   row_ = 1;
   column_ = 1;
   Touch();
@@ -106,19 +108,23 @@ void Surface::SetWindow(float x1, float y1, float x2, float y2) {
   y1_ = y1;
   x2_ = x2;
   y2_ = y2;
-  programWindow_ =
-      x1 == kProgramLeft && y1 == kProgramBottom && x2 == kProgramRight && y2 == kProgramTop;
+  // One unit a pixel, whole edges below 2^9 in size (see SpotMap).
+  const double left = x1, top = y2;
+  unit_ = double(x2) - left == kWidth - 1 && top - double(y1) == kHeight - 1 &&
+          std::fabs(left) < 0x1p9 && std::fabs(top) < 0x1p9 && left == std::floor(left) &&
+          top == std::floor(top);
+  left_ = unit_ ? left : 0;
+  top_ = unit_ ? top : 0;
+  NextWindow();
 }
 
 int Surface::MapX(float x) const {
-  if (windowSet_ && x1_ == kProgramLeft && x2_ == kProgramRight && std::fabs(x) < kProgramReach)
-    return ProgramColumn(x);
+  if (unit_ && std::fabs(x) < kUnitReach) return NearestInt(double(x) - left_);
   return ScaledColumn(x, windowSet_, x1_, x2_);
 }
 
 int Surface::MapY(float y) const {
-  if (windowSet_ && y1_ == kProgramBottom && y2_ == kProgramTop && std::fabs(y) < kProgramReach)
-    return ProgramRow(y);
+  if (unit_ && std::fabs(y) < kUnitReach) return NearestInt(top_ - double(y));
   return ScaledRow(y, windowSet_, y1_, y2_);
 }
 

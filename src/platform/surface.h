@@ -63,35 +63,8 @@ inline constexpr int AttributeOf(TextCell cell) {
   return cell >> 8;
 }
 
-// The circles the program draws. Kept here so that a frame's circles are drawn inline.
+// The circles of small radii. Kept here so that a frame's circles are drawn inline.
 namespace circles {
-
-// The program's window, (-320, -240)-(319, 239): one unit a pixel, column x + 320, row 239 - y,
-// pixel radius the radius rounded. For a single v within 2^23 of 0 these are worked out in
-// double and rounded to a whole number once, ties to even (NearestInt). The extended
-// expressions give the same:
-//  - for |v| >= 2^-20 the sum v + 320 (or 239 - v) has at most 53 significant bits: from at
-//    most 2^9 down to v's last place, 2^-43 or above, while |v| < 2^9, and from at most two
-//    places above v's top bit down to its last one beyond. So it is exact in double and in
-//    extended, survives x 639 / 639 (or x 479 / 479) exactly (53 + 10 bits fit 64), and is
-//    rounded alike; it lies within 2^24, so nothing is clamped;
-//  - for |v| < 2^-20 both lie within 2^-19 of 320 (or 239), and both round to it;
-//  - the radius: 24 significant bits times 10 fit 64, so x 639 / 639 gives the single back.
-inline constexpr float kProgramLeft = -320, kProgramBottom = -240, kProgramRight = 319,
-                       kProgramTop = 239;
-inline constexpr float kProgramReach = 0x1p23f;  // |v| below this: mapped in double
-
-inline int ProgramColumn(float x) {
-  return NearestInt(double(x) - double(kProgramLeft));
-}
-
-inline int ProgramRow(float y) {
-  return NearestInt(double(kProgramTop) - double(y));
-}
-
-inline int ProgramRadius(float radius) {
-  return NearestInt(radius);
-}
 
 // The outlines of the radii the program draws, worked out once from the midpoint walk of
 // the circle at compile time: each pixel once, as an offset into the pixel array. For a circle
@@ -155,12 +128,52 @@ static_assert(kOutlines[0].count == 1 && kOutlines[1].count == 4 && kOutlines[2]
 // The palette that selecting the graphics mode programs: the standard 16-colour set.
 extern const uint32_t kDefaultPalette[kAttributes];
 
+// A window of one unit a pixel (x2 - x1 = 639, y2 - y1 = 479) whose left and top edges are whole
+// numbers below 2^9 in size: there a circle is placed in double. `window` names the window of
+// the moment; `unit` is false for any other shape, and then no spot is found.
+//
+// Column x - x1, row y2 - y, pixel radius the radius, each rounded to a whole number once, ties
+// to even. For a single v within 2^23 of 0 these give what the extended expressions of any
+// window give:
+//  - for |v| >= 2^-20 the sum v - x1 (or y2 - v) has at most 53 significant bits: from at most
+//    2^9 down to v's last place, 2^-43 or above, while |v| < 2^9, and from at most two places
+//    above v's top bit down to its last one beyond. So it is exact in double and in extended,
+//    survives x 639 / 639 (or x 479 / 479) exactly (53 + 10 bits fit 64), and is rounded alike;
+//    it lies within 2^24, so nothing is clamped;
+//  - for |v| < 2^-20 both lie within 2^-19 of -x1 (or y2), and both round to it;
+//  - the radius: 24 significant bits times 10 fit 64, so x 639 / 639 gives the single back.
+struct SpotMap {
+  double left = 0, top = 0;
+  uint32_t window = 0;
+  bool unit = false;
+};
+inline constexpr float kUnitReach = 0x1p23f;  // |v| below this: mapped in double
+
 // A circle's outline given by its centre pixel (an index into the pixels) and its pixel radius
-// 0..4; a centre of -1 is none.
+// 0..4 under one window; a centre of -1 (and window 0, which names none) is none.
 struct CircleSpot {
   int32_t centre = -1;
   int32_t radius = 0;
+  uint32_t window = 0;
 };
+
+// Where DrawCircle(x, y, radius, ...) puts its outline under the map's window when that is known
+// from a centre pixel and a small radius: a unit window, a radius from 0 to 4.5 (4.5 rounds to 4)
+// and the circle wholly on the screen. Otherwise the spot is none. Branch-free, for vector lanes:
+// a centre on the screen lies within 2^10 of 0 under a unit window, so the rounding by adding
+// and taking away 1.5 x 2^52, exact below 2^51, is only relied on where it is exact.
+[[gnu::always_inline]] inline CircleSpot SpotOf(const SpotMap& map, float x, float y,
+                                                float radius) {
+  constexpr double kWhole = 0x1.8p52;
+  const double column = ((double(x) - map.left) + kWhole) - kWhole;
+  const double row = ((map.top - double(y)) + kWhole) - kWhole;
+  const double r = (double(radius) + kWhole) - kWhole;
+  const bool fits = map.unit & (radius >= 0) & (radius <= 4.5f) & (column - r >= 0) &
+                    (column + r <= kWidth - 1) & (row - r >= 0) & (row + r <= kHeight - 1);
+  const int32_t cx = static_cast<int32_t>(fits ? column : 0);
+  const int32_t cy = static_cast<int32_t>(fits ? row : 0);
+  return {fits ? cy * kWidth + cx : -1, static_cast<int32_t>(fits ? r : 0), fits ? map.window : 0};
+}
 
 class Surface {
  public:
@@ -211,13 +224,14 @@ class Surface {
   // Bumped by every write to the pixels or the palette; screens skip presenting when unchanged.
   uint64_t Generation() const { return generation_.load(std::memory_order_relaxed); }
 
-  // Where DrawCircle(x, y, radius, ...) puts its outline when that is known from a centre pixel
-  // and a small radius (the program's window, a radius up to 4, the circle wholly on the
-  // screen); otherwise the spot is none. It depends on the arguments and the window only.
-  CircleSpot SpotOf(float x, float y, float radius) const;
+  // The window of the moment as a map for SpotOf.
+  SpotMap Spots() const { return {left_, top_, window_, unit_}; }
+  CircleSpot SpotOf(float x, float y, float radius) const {
+    return platform::SpotOf(Spots(), x, y, radius);
+  }
   // DrawCircle(x, y, radius, attribute), given the spot that SpotOf(x, y, radius) gave, now or
-  // under an earlier window. A spot is only ever one of the program's window, so it stands
-  // while that is the window; under any other the circle is worked out afresh.
+  // under an earlier window: the spot stands while its window is the window of the moment, and
+  // otherwise the circle is worked out afresh.
   void DrawCircleAt(CircleSpot spot, float x, float y, float radius, int attribute);
 
   // Window mapping, exposed for tests: pixel column and row of a window point.
@@ -238,6 +252,7 @@ class Surface {
   void PaintCell(int row, int column, char c);
   void ScrollUp();
   void ClearText();
+  void NextWindow() { window_ = window_ + 1 == 0 ? 1 : window_ + 1; }  // 0 names no window
   void Touch() {
     generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
@@ -247,8 +262,11 @@ class Surface {
   std::atomic<uint64_t> generation_{0};
   std::atomic<TextCell> text_[kTextColumns * kTextRows] = {};
   bool windowSet_ = false;
-  bool programWindow_ = false;  // the window is (-320, -240)-(319, 239): one unit a pixel
   float x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
+  // The window as SpotOf maps it: each window set (or none) has a number of its own.
+  bool unit_ = false;
+  double left_ = 0, top_ = 0;
+  uint32_t window_ = 1;
   int row_ = 1;
   int column_ = 1;
   uint64_t scrolls_ = 0;
@@ -256,20 +274,6 @@ class Surface {
 
 // The one screen of the program.
 extern Surface surface;
-
-[[gnu::always_inline]] inline CircleSpot Surface::SpotOf(float x, float y, float radius) const {
-  using namespace circles;
-  if (programWindow_ && radius >= 0 && radius <= kSmallRadii - 0.5f &&
-      std::fabs(x) < kProgramReach && std::fabs(y) < kProgramReach) {
-    const int r = ProgramRadius(radius);  // 4.5 rounds to 4
-    const int cx = ProgramColumn(x);
-    const int cy = ProgramRow(y);
-    if (static_cast<unsigned>(cx - r) <= static_cast<unsigned>(kWidth - 1 - 2 * r) &&
-        static_cast<unsigned>(cy - r) <= static_cast<unsigned>(kHeight - 1 - 2 * r))
-      return {cy * kWidth + cx, r};
-  }
-  return {};
-}
 
 [[gnu::always_inline]] inline void Surface::DrawSpot(CircleSpot spot, uint8_t attribute) {
   using namespace circles;
@@ -296,8 +300,11 @@ extern Surface surface;
 
 [[gnu::always_inline]] inline void Surface::DrawCircleAt(CircleSpot spot, float x, float y,
                                                          float radius, int attribute) {
-  if (spot.centre >= 0 && programWindow_ &&
-      static_cast<unsigned>(attribute) < static_cast<unsigned>(kAttributes)) [[likely]] {
+  // The spot's window is the window of the moment, it has a centre and the attribute is 0..15,
+  // in one test.
+  static_assert(kAttributes == 16);
+  if (((spot.window ^ window_) | (static_cast<uint32_t>(attribute) >> 4) |
+       (static_cast<uint32_t>(spot.centre) >> 31)) == 0) [[likely]] {
     DrawSpot(spot, static_cast<uint8_t>(attribute));
     return;
   }

@@ -1,5 +1,5 @@
-// Many frames against a second rendition of the animation written here straight from its rules:
-// plain loops, a sine and a cosine from the library for every position, nothing remembered. The
+// Many frames against the plain rendition of the rules (tests/support/plain_rules.h): plain
+// loops, a sine and a cosine from the library for every position, nothing remembered. The
 // two run in lockstep, each on a screen of its own; the store and the counters must agree bit for
 // bit after every frame, and the screens pixel for pixel.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "animation/system_fixture.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
+#include "support/plain_rules.h"
 #include "support/replay_runner.h"
 
 namespace helix16 {
@@ -28,95 +29,8 @@ using Ext = long double;
 
 platform::Surface referenceScreen;  // static: the pixels are too many for the stack
 
-// The rules, in the plainest form.
-struct Reference {
-  float radius[401] = {}, angle[401] = {}, height[401] = {};
-  float radiusStep[401] = {}, heightStep[401] = {}, colorGroup[401] = {};
-  float history[3][3][401] = {};
-  double framesDrawn = 0, circlesDrawn = 0;
-  float count = 0;
-  double pi = 0;
-
-  static int Nearest(Ext v) { return static_cast<int>(std::nearbyint(v)); }
-
-  void Layout() {
-    const float c = 0.1f;
-    for (float g = 0; g <= 3; g = g + 1) {
-      const float members = count;
-      for (float i = 1; i <= members; i = i + 1) {
-        const Ext s = Ext(g) * count + i;
-        const int p = Nearest(s);
-        radius[p] = float((Ext(g) + 1) / 2);
-        angle[p] = float(Ext(i) * pi / 18);
-        height[p] = float(Ext(i) / 4);
-        radiusStep[p] = float(Ext(i) / 1000 + c);
-        heightStep[p] = float(s / 10000 + c);
-        colorGroup[p] = g;
-      }
-    }
-  }
-
-  void Plot(float x, float y, float z, float c) {
-    const float sx = float(Ext(x) / (50 - Ext(y)) * 600);
-    const float sy = float(Ext(z) / (50 - Ext(y)) * 400 + 10);
-    if (!(sx > -320 && sx < 319 && sy > -240 && sy < 239 && y > -18)) return;
-    float dotRadius = float(std::floor((Ext(y) + 20) / 10));
-    if (dotRadius < 0) dotRadius = 0;
-    circlesDrawn = double(Ext(circlesDrawn) + 1);
-    referenceScreen.DrawCircle(sx, sy, dotRadius, Nearest(c));
-  }
-
-  void Frame() {
-    const bool trailing = count <= 60;
-    const int slot = trailing ? 2 : 1;
-    framesDrawn = double(Ext(framesDrawn) + 1);
-    for (float i = float(4 * Ext(count)); i >= 1; i = float(Ext(i) - 1)) {
-      const int p = Nearest(i);
-      const float oldX = float(Ext(history[slot][0][p]) * cosl(history[slot][1][p]));
-      const float oldY = float(Ext(history[slot][0][p]) * sinl(history[slot][1][p]));
-      const float oldZ = history[slot][2][p];
-      Plot(oldX, oldY, oldZ, 0);
-      const float newX = float(Ext(radius[p]) * cosl(angle[p]));
-      const float newY = float(Ext(radius[p]) * sinl(angle[p]));
-      const float newZ = height[p];
-      float shade = float(std::floor((Ext(newY) + 10) / 5) - 1);
-      if (shade <= 0) shade = 0;
-      if (shade >= 3) shade = 3;
-      shade = float(Ext(colorGroup[p]) * 4 + shade);
-      if (shade == 0) shade = 1;
-      Plot(newX, newY, newZ, shade);
-      if (trailing)
-        for (int c = 0; c < 3; ++c) history[2][c][p] = history[1][c][p];
-      history[1][0][p] = radius[p];
-      history[1][1][p] = angle[p];
-      history[1][2][p] = height[p];
-      radius[p] = float(Ext(radius[p]) + radiusStep[p]);
-      if (std::fabs(radius[p]) > 20) {
-        radius[p] = radius[p] > 0 ? 20 : -20;
-        radiusStep[p] = -radiusStep[p];
-      }
-      // Past 65536 the angle goes back by whole turns of the true circle.
-      const Ext sum = Ext(angle[p]) + Ext(pi) / 50;
-      angle[p] = float(sum);
-      if (angle[p] > 65536) {
-        const Ext turn = 2 * 3.14159265358979323846264338327950288L;
-        angle[p] = float(sum - turn * std::floor(sum / turn));
-      }
-      height[p] = float(Ext(height[p]) + heightStep[p]);
-      if (std::fabs(height[p]) > 30) {
-        height[p] = height[p] > 0 ? 30 : -30;
-        heightStep[p] = -heightStep[p];
-      }
-    }
-  }
-};
-
-// The first entry in which two arrays differ in their bits, or -1.
-int FirstDifference(const float* a, const float* b, int n) {
-  for (int k = 0; k < n; ++k)
-    if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0) return k;
-  return -1;
-}
+using Reference = testing::PlainRules;
+using testing::FirstDifference;
 
 ::testing::AssertionResult SameStore(const Reference& ref) {
   struct Array {
@@ -125,13 +39,13 @@ int FirstDifference(const float* a, const float* b, int n) {
     const float* reference;
     int n;
   } arrays[] = {
-      {"radius", radius, ref.radius, 401},
-      {"angle", angle, ref.angle, 401},
-      {"height", height, ref.height, 401},
-      {"radiusStep", radiusStep, ref.radiusStep, 401},
-      {"heightStep", heightStep, ref.heightStep, 401},
-      {"colorGroup", colorGroup, ref.colorGroup, 401},
-      {"history", &history[0][0][0], &ref.history[0][0][0], 3 * 3 * 401},
+      {"radius", radius, ref.store.radius, 401},
+      {"angle", angle, ref.store.angle, 401},
+      {"height", height, ref.store.height, 401},
+      {"radiusStep", radiusStep, ref.store.radiusStep, 401},
+      {"heightStep", heightStep, ref.store.heightStep, 401},
+      {"colorGroup", colorGroup, ref.store.colorGroup, 401},
+      {"history", &history[0][0][0], &ref.store.history[0][0][0], 3 * 3 * 401},
   };
   for (const Array& a : arrays) {
     const int k = FirstDifference(a.program, a.reference, a.n);
@@ -165,6 +79,7 @@ class FrameReferenceTest : public testing::SystemFixture {
     referenceScreen.SelectGraphicsMode();
     referenceScreen.SetWindow(-320, -240, 319, 239);
     ref_ = Reference{};
+    ref_.screen = &referenceScreen;
   }
 
   void Start(float count) {
@@ -210,11 +125,23 @@ TEST_F(FrameReferenceTest, AgreesOverManyFrames) {
   }
 }
 
+// The frame step keeps what it worked out for a position from one frame to the next; what it
+// keeps must hold whatever ran before: runs at other counts, one with no visit at all, and a
+// fractional count whose lanes no visit reaches.
+TEST_F(FrameReferenceTest, AgreesAfterRunsAtOtherCounts) {
+  for (const float count : {-2.0f, 4.125f, 0.625f, 82.0f, 3.0f, 100.0f, 1.0f}) {
+    SCOPED_TRACE(count);
+    SetUp();
+    Start(count);
+    RunAndCompare(6);
+  }
+}
+
 TEST_F(FrameReferenceTest, AgreesAcrossTheAngleReduction) {
   Start(2);
   for (int p = 1; p <= 8; ++p) {
     angle[p] = 65530 + 0.375f * p;
-    ref_.angle[p] = angle[p];
+    ref_.store.angle[p] = angle[p];
   }
   RunAndCompare(400);
   for (int p = 1; p <= 8; ++p) EXPECT_LT(angle[p], 65530) << p;  // every one taken back
@@ -229,12 +156,12 @@ TEST_F(FrameReferenceTest, AnIndexVisitedTwiceAFrameMovesOnTwice) {
     float radius, angle, height, group;
   } placed[] = {{3.5f, 0.25f, 1.5f, 2}, {7.25f, 1, -4, 1}};
   for (int p = 1; p <= 2; ++p) {
-    radius[p] = ref_.radius[p] = placed[p - 1].radius;
-    angle[p] = ref_.angle[p] = placed[p - 1].angle;
-    height[p] = ref_.height[p] = placed[p - 1].height;
-    radiusStep[p] = ref_.radiusStep[p] = 0.1f;
-    heightStep[p] = ref_.heightStep[p] = 0.05f;
-    colorGroup[p] = ref_.colorGroup[p] = placed[p - 1].group;
+    radius[p] = ref_.store.radius[p] = placed[p - 1].radius;
+    angle[p] = ref_.store.angle[p] = placed[p - 1].angle;
+    height[p] = ref_.store.height[p] = placed[p - 1].height;
+    radiusStep[p] = ref_.store.radiusStep[p] = 0.1f;
+    heightStep[p] = ref_.store.heightStep[p] = 0.05f;
+    colorGroup[p] = ref_.store.colorGroup[p] = placed[p - 1].group;
   }
   RunAndCompare(300);
 }
@@ -267,12 +194,12 @@ TEST_F(FrameReferenceTest, AgreesFromCraftedStarts) {
   Start(0.25f * count);  // the layout's particles, each then placed by hand
   int p = 1;
   auto place = [&](float r, float a, float h, float group) {
-    radius[p] = ref_.radius[p] = r;
-    angle[p] = ref_.angle[p] = a;
-    height[p] = ref_.height[p] = h;
-    radiusStep[p] = ref_.radiusStep[p] = 0.0625f;
-    heightStep[p] = ref_.heightStep[p] = -0.125f;
-    colorGroup[p] = ref_.colorGroup[p] = group;
+    radius[p] = ref_.store.radius[p] = r;
+    angle[p] = ref_.store.angle[p] = a;
+    height[p] = ref_.store.height[p] = h;
+    radiusStep[p] = ref_.store.radiusStep[p] = 0.0625f;
+    heightStep[p] = ref_.store.heightStep[p] = -0.125f;
+    colorGroup[p] = ref_.store.colorGroup[p] = group;
     ++p;
   };
   for (const Tie& s : ties) {
@@ -311,13 +238,13 @@ std::vector<float> JsonFloats(const std::string& array) {
     const float* reference;
     size_t n;
   } arrays[] = {
-      {"radius", ref.radius, 401},
-      {"angle", ref.angle, 401},
-      {"height", ref.height, 401},
-      {"radiusStep", ref.radiusStep, 401},
-      {"heightStep", ref.heightStep, 401},
-      {"colorGroup", ref.colorGroup, 401},
-      {"history", &ref.history[0][0][0], 3 * 3 * 401},
+      {"radius", ref.store.radius, 401},
+      {"angle", ref.store.angle, 401},
+      {"height", ref.store.height, 401},
+      {"radiusStep", ref.store.radiusStep, 401},
+      {"heightStep", ref.store.heightStep, 401},
+      {"colorGroup", ref.store.colorGroup, 401},
+      {"history", &ref.store.history[0][0][0], 3 * 3 * 401},
   };
   for (const Array& a : arrays) {
     const std::vector<float> replayed = JsonFloats(testing::JsonValue(state, a.name));

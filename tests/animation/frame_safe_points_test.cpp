@@ -1,8 +1,8 @@
 // The safe points of a frame: a handler may run before every assignment, test and call, and at
 // each of those points finds the counters, the screen and the store as the statements before it
-// left them. A second rendition of the frame written here from its rules marks every one of those
-// points in order and notes what is visible there; the frame step, watched through the safe-point
-// hook, must pass the same number of safe points and show the same at each.
+// left them. The plain rendition of the rules (tests/support/plain_rules.h) marks every one of
+// those points in order and notes what is visible there; the frame step, watched through the
+// safe-point hook, must pass the same number of safe points and show the same at each.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "platform/events.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
+#include "support/plain_rules.h"
 
 namespace helix16 {
 namespace {
@@ -55,134 +56,27 @@ uint64_t ProgramStoreHash() {
   return StoreHash(radius, angle, height, radiusStep, heightStep, colorGroup, &history[0][0][0]);
 }
 
-struct Store {
-  float radius[401] = {}, angle[401] = {}, height[401] = {};
-  float radiusStep[401] = {}, heightStep[401] = {}, colorGroup[401] = {};
-  float history[3][3][401] = {};
-
-  uint64_t Hash() const {
-    return StoreHash(radius, angle, height, radiusStep, heightStep, colorGroup, &history[0][0][0]);
-  }
-};
-
 platform::Surface referenceScreen;
 
-// The frame from its rules, with a mark at every safe point.
-struct Reference : Store {
-  double framesDrawn = 0, circlesDrawn = 0;
-  float count = 0;
-  double pi = 0;
+// The plain rendition, noting what is visible at each of its safe points.
+struct Reference : testing::PlainRules {
   uint64_t screenAtStart = 0;
   std::vector<Seen>* seen = nullptr;
 
-  void Mark() {
-    seen->push_back(
-        {framesDrawn, circlesDrawn, referenceScreen.Generation() - screenAtStart, Hash()});
+  Reference() {
+    screen = &referenceScreen;
+    mark = [](const PlainRules& rules, void*) {
+      const auto& self = static_cast<const Reference&>(rules);
+      const testing::PlainStore& st = self.store;
+      self.seen->push_back({self.framesDrawn, self.circlesDrawn,
+                            referenceScreen.Generation() - self.screenAtStart,
+                            StoreHash(st.radius, st.angle, st.height, st.radiusStep, st.heightStep,
+                                      st.colorGroup, &st.history[0][0][0])});
+    };
   }
-
-  static int Nearest(Ext v) { return static_cast<int>(std::nearbyint(v)); }
-
-  void DrawPoint(float x, float y, float z, float c) {
-    Mark();
-    const float sx = float(Ext(x) / (50 - Ext(y)) * 600);
-    Mark();
-    const float sy = float(Ext(z) / (50 - Ext(y)) * 400 + 10);
-    Mark();
-    if (!(sx > -320 && sx < 319 && sy > -240 && sy < 239 && y > -18)) return;
-    Mark();
-    float dotRadius = float(std::floor((Ext(y) + 20) / 10));
-    Mark();
-    if (dotRadius < 0) {
-      Mark();
-      dotRadius = 0;
-    }
-    Mark();
-    circlesDrawn = double(Ext(circlesDrawn) + 1);
-    Mark();
-    referenceScreen.DrawCircle(sx, sy, dotRadius, Nearest(c));
-  }
-
   void Frame() {
-    const bool trailing = count <= 60;
-    const int s = trailing ? 2 : 1;
     screenAtStart = referenceScreen.Generation();
-    Mark();
-    framesDrawn = double(Ext(framesDrawn) + 1);
-    Mark();
-    float i = float(4 * Ext(count));
-    for (;;) {
-      Mark();
-      if (!(i >= 1)) break;
-      const int p = Nearest(i);
-      Mark();
-      const float oldX = float(Ext(history[s][0][p]) * cosl(history[s][1][p]));
-      Mark();
-      const float oldY = float(Ext(history[s][0][p]) * sinl(history[s][1][p]));
-      Mark();
-      const float oldZ = history[s][2][p];
-      Mark();
-      DrawPoint(oldX, oldY, oldZ, 0);
-      Mark();
-      const float newX = float(Ext(radius[p]) * cosl(angle[p]));
-      Mark();
-      const float newY = float(Ext(radius[p]) * sinl(angle[p]));
-      Mark();
-      const float newZ = height[p];
-      Mark();
-      float shade = float(std::floor((Ext(newY) + 10) / 5) - 1);
-      Mark();
-      if (shade <= 0) {
-        Mark();
-        shade = 0;
-      }
-      Mark();
-      if (shade >= 3) {
-        Mark();
-        shade = 3;
-      }
-      Mark();
-      shade = float(Ext(colorGroup[p]) * 4 + shade);
-      Mark();
-      if (shade == 0) {
-        Mark();
-        shade = 1;
-      }
-      Mark();
-      DrawPoint(newX, newY, newZ, shade);
-      if (trailing)
-        for (int c = 0; c < 3; ++c) {
-          Mark();
-          history[2][c][p] = history[1][c][p];
-        }
-      Mark();
-      history[1][0][p] = radius[p];
-      Mark();
-      history[1][1][p] = angle[p];
-      Mark();
-      history[1][2][p] = height[p];
-      Mark();
-      radius[p] = float(Ext(radius[p]) + radiusStep[p]);
-      Mark();
-      if (std::fabs(radius[p]) > 20) {
-        Mark();
-        radius[p] = radius[p] > 0 ? 20 : -20;
-        Mark();
-        radiusStep[p] = -radiusStep[p];
-      }
-      Mark();
-      angle[p] = float(Ext(angle[p]) + Ext(pi) / 50);
-      Mark();
-      height[p] = float(Ext(height[p]) + heightStep[p]);
-      Mark();
-      if (std::fabs(height[p]) > 30) {
-        Mark();
-        height[p] = height[p] > 0 ? 30 : -30;
-        Mark();
-        heightStep[p] = -heightStep[p];
-      }
-      Mark();
-      i = float(Ext(i) - 1);
-    }
+    PlainRules::Frame();
   }
 };
 
@@ -220,12 +114,12 @@ class FrameSafePointsTest : public testing::SystemFixture {
     for (const auto& n : nearBounds) {
       radius[n.p] = n.r, radiusStep[n.p] = n.rStep, height[n.p] = n.h, heightStep[n.p] = n.hStep;
     }
-    std::memcpy(ref_.radius, radius, sizeof radius);
-    std::memcpy(ref_.angle, angle, sizeof angle);
-    std::memcpy(ref_.height, height, sizeof height);
-    std::memcpy(ref_.radiusStep, radiusStep, sizeof radiusStep);
-    std::memcpy(ref_.heightStep, heightStep, sizeof heightStep);
-    std::memcpy(ref_.colorGroup, colorGroup, sizeof colorGroup);
+    std::memcpy(ref_.store.radius, radius, sizeof radius);
+    std::memcpy(ref_.store.angle, angle, sizeof angle);
+    std::memcpy(ref_.store.height, height, sizeof height);
+    std::memcpy(ref_.store.radiusStep, radiusStep, sizeof radiusStep);
+    std::memcpy(ref_.store.heightStep, heightStep, sizeof heightStep);
+    std::memcpy(ref_.store.colorGroup, colorGroup, sizeof colorGroup);
     ref_.count = count;
     ref_.pi = kProgramPi;
   }
@@ -262,6 +156,17 @@ TEST_F(FrameSafePointsTest, TrailingModeShowsWhatEachStatementLeft) {
 TEST_F(FrameSafePointsTest, PlainModeShowsWhatEachStatementLeft) {
   Start(61);
   CompareFrames(2);
+}
+
+// A count whose fourfold ends in one half visits every other index twice a frame; angles just
+// below the limit are taken back within the first frames.
+TEST_F(FrameSafePointsTest, TwiceVisitedIndicesAndAnglesTakenBackShowWhatEachStatementLeft) {
+  Start(2.375f);
+  for (int p = 4; p <= 7; ++p) {
+    angle[p] = kAngleLimit - 0.0625f * static_cast<float>(p);
+    ref_.store.angle[p] = angle[p];
+  }
+  CompareFrames(8);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ bool HistoryAllZero() {
 // one rounding to a single.
 Entry FromRules(float g, float i, float count) {
   const long double s = (long double)g * count + i;
-  return {float(((long double)g + 1) / 2), float((long double)i * 3.1414999961853027 / 18.0),
+  return {float(((long double)g + 1) / 2), float((long double)i * kProgramPi / 18.0),
           float((long double)i / 4),       float((long double)i / 1000 + kC),
           float(s / 10000 + kC),           g};
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,19 +19,27 @@ using testing::JsonNumbers;
 using testing::JsonValue;
 using testing::ReplayRun;
 
+// red + 256 green + 65536 blue of the start-up palette's rows, worked out by hand: grey
+// (1, 1, 1), not black, then (20, 20, 20), (35, 39, 35), (63, 63, 63); then 13, 26, 39 and 63
+// of blue, of red and of green.
+constexpr double kExpectedPalette[16] = {65793,   1315860, 2303779, 4144959, 851968, 1703936,
+                                         2555904, 4128768, 13,      26,      39,     63,
+                                         3328,    6656,    9984,    16128};
+
 TEST(StartUp, ProgramsThePaletteAfterTheClear) {
   ReplayRun run("answer 10\nframes 1\nstate @/s.json\n");
   ASSERT_EQ(run.status(), 0) << run.stderr_text();
   const std::vector<double> palette = JsonNumbers(JsonValue(run.File("s.json"), "palette"));
   ASSERT_EQ(palette.size(), 16u);
-  for (int a = 0; a < 16; ++a) {
-    const int* rgb = kStartupPalette[a];
-    EXPECT_EQ(palette[a], rgb[0] + 256 * rgb[1] + 65536 * rgb[2]) << "attribute " << a;
-  }
-  EXPECT_EQ(palette[0], 1 + 256 + 65536);  // (1, 1, 1), not black
-  EXPECT_EQ(palette[2], 35 + 256 * 39 + 65536 * 35);
+  // red + 256 green + 65536 blue of the start-up palette's rows, worked out by hand: grey
+  // (1, 1, 1), not black, then (20, 20, 20), (35, 39, 35), (63, 63, 63); then 13, 26, 39 and 63
+  // of blue, of red and of green.
+  const double expected[16] = {65793, 1315860, 2303779, 4144959, 851968, 1703936, 2555904, 4128768,
+                               13,    26,      39,      63,      3328,   6656,    9984,    16128};
+  for (int a = 0; a < 16; ++a) EXPECT_EQ(palette[a], expected[a]) << "attribute " << a;
   EXPECT_EQ(JsonValue(run.File("s.json"), "pi"), "3.1414999961853027");
-  EXPECT_EQ(static_cast<double>(3.1415f), 3.1414999961853027);
+  // 3.1415 as a single is 0x40490E56; widened to double, 0x400921CAC0000000.
+  EXPECT_EQ(std::bit_cast<uint64_t>(kProgramPi), 0x400921CAC0000000u);
 }
 
 TEST(StartUp, ClearsBeforeItProgramsThePalette) {
@@ -52,9 +62,7 @@ TEST(StartUp, ClearsBeforeItProgramsThePalette) {
     ASSERT_EQ(palette.size(), 16u);
     const bool promptShown = run.TextRow("t" + std::to_string(k) + ".txt", 1)[0] == 'P';
     int now = 0;
-    while (now < 16 && palette[now] == kStartupPalette[now][0] + 256 * kStartupPalette[now][1] +
-                                           65536 * kStartupPalette[now][2])
-      ++now;
+    while (now < 16 && palette[now] == kExpectedPalette[now]) ++now;
     promptSeen = promptSeen || promptShown;
     if (promptSeen && !promptShown && now == 0 && palette[0] == defaultBlack)
       clearedWithDefaults = true;

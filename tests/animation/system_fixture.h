@@ -13,7 +13,7 @@
 
 namespace helix16::testing {
 
-inline constexpr double kProgramPi = 3.1414999961853027;  // 3.1415 as a single, widened
+using helix16::kProgramPi;
 
 class SystemFixture : public ::testing::Test {
  protected:

@@ -280,6 +280,7 @@ TEST_F(SurfaceTest, ASpotDrawnLaterDrawsWhatTheCircleWouldThen) {
                  {-40, 40, 5},       {100, -100, 0.49f}};
   const std::function<void()> windows[] = {
       [] { SetProgramWindow(); },
+      [] { surface.SetWindow(0, 0, 639, 479); },  // also one unit a pixel, elsewhere
       [] { surface.SetWindow(0, 0, 319.5f, 239.5f); },
       [] { surface.SelectGraphicsMode(); },
       [] {
@@ -307,6 +308,35 @@ TEST_F(SurfaceTest, ASpotDrawnLaterDrawsWhatTheCircleWouldThen) {
   ExpectFatal([&] { surface.DrawCircleAt(spot, 0, 0, 2, 16); }, "Illegal function call");
   ExpectFatal([&] { surface.DrawCircleAt(spot, 0, 0, 2, -1); }, "Illegal function call");
   EXPECT_LT(surface.SpotOf(0, 0, -1).centre, 0);
+}
+
+// Under any window of one unit a pixel with whole edges a circle lands at column x - x1 and row
+// y2 - y, each rounded to nearest with ties to even, as the extended mapping has it; a window of
+// that size whose edges are not whole is mapped the long way, to the same pixels.
+TEST_F(SurfaceTest, UnitWindowsPlaceCirclesAsTheMappingDoes) {
+  struct Case {
+    float x1, y1, x2, y2;
+    float x, y;
+    int column, row;
+  } cases[] = {
+      {0, 0, 639, 479, 100.5f, 200, 100, 279},     // a tie: to even
+      {0, 0, 639, 479, 101.5f, 200.5f, 102, 278},  // ties both ways
+      {-100, -200, 539, 279, 0, 0, 100, 279},
+      {-100.5f, -200, 538.5f, 279, 0, 0, 100, 279},  // 100.5: a tie, to even, the long way
+      {-320, -240, 319, 239, -0.25f, 10.75f, 320, 228},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "window " << c.x1 << ", " << c.y1 << " point " << c.x << ", " << c.y);
+    surface.SelectGraphicsMode();
+    surface.SetWindow(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(surface.MapX(c.x), c.column);
+    EXPECT_EQ(surface.MapY(c.y), c.row);
+    surface.DrawCircle(c.x, c.y, 2, 7);
+    EXPECT_EQ(surface.Pixel(c.column, c.row - 2), 7);
+    EXPECT_EQ(surface.Pixel(c.column + 2, c.row), 7);
+    EXPECT_EQ(surface.Pixel(c.column, c.row), 0);
+  }
 }
 
 TEST_F(SurfaceTest, EraseInAttributeZeroRemovesTheCircle) {

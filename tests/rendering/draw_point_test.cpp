@@ -166,14 +166,22 @@ TEST_F(DrawPointTest, KeptPlotDrawsAsAFreshPoint) {
         SCOPED_TRACE(::testing::Message() << "x " << x << " y " << y << " z " << z);
         const float c = 6.0f;
         const Trace fresh = Traced([&] { DrawPoint(x, y, z, c); });
-        Plot plot;
-        const Trace keeping = Traced([&] { DrawPoint(x, y, z, c, plot); });
-        ASSERT_TRUE(plot.known);
-        const Trace again = Traced([&] { DrawPlotted(plot, c); });
-        EXPECT_EQ(keeping.steps, fresh.steps);
-        EXPECT_EQ(again.steps, fresh.steps);
-        EXPECT_TRUE(keeping.pixels == fresh.pixels);
-        EXPECT_TRUE(again.pixels == fresh.pixels);
+        // Kept once by the double paths and once the long way, then drawn twice each.
+        Plots<2> plots;
+        const platform::SpotMap map = platform::surface.Spots();
+        if (!plots.Work(0, x, y, z, map)) plots.Settle(0, x, y, z, map);
+        plots.Settle(1, x, y, z, map);
+        for (int k = 0; k < 2; ++k) {
+          const auto draw = [&] {
+            platform::SafePointRun run;
+            DrawPlot(plots, k, c, run);
+            run.Settle();
+          };
+          const Trace again = Traced(draw);
+          EXPECT_EQ(again.steps, fresh.steps);
+          EXPECT_TRUE(again.pixels == fresh.pixels);
+          EXPECT_TRUE(Traced(draw).pixels == fresh.pixels);
+        }
         plotted += fresh.steps.back().first == 6;
       }
   EXPECT_GT(plotted, 0);

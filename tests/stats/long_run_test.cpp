@@ -9,6 +9,8 @@
 
 #include "animation/frame_step.h"
 #include "animation/particles.h"
+#include "animation/startup.h"
+#include "arithmetic/extended.h"
 #include "stats_fixture.h"
 
 namespace helix16::testing {
@@ -16,10 +18,8 @@ namespace {
 
 using platform::events;
 
-constexpr double kProgramPi = 3.1414999961853027;  // 3.1415 as a single, widened
 constexpr double kTwo53 = 9007199254740992.0;
 constexpr float kTwo24 = 16777216.0f;
-constexpr long double kTrueTurn = 2 * 3.14159265358979323846264338327950288L;
 
 // The angle a point turns by in one frame, whatever whole turns were taken off.
 long double TurnedBy(float before, float after) {

@@ -1,11 +1,8 @@
 // The shared arithmetic's shortcuts against the plain extended expressions they stand for:
 // rounding to an index, the floor, the floored quotients of the shade and the dot radius and the
-// steps they are read from, the
-// product of a single with a remembered sine or cosine, and the memory of sines and cosines.
+// steps they are read from, the double sine and cosine, and the product of a single with one.
 // Inputs are crafted where a shortcut could go wrong (whole and half values, the edges of its
 // range, products sitting on a single's rounding boundary) and spread over all magnitudes.
-#include "animation/arithmetic.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +12,12 @@
 #include <random>
 #include <utility>
 #include <vector>
+
+#include "animation/startup.h"
+#include "arithmetic/extended.h"
+#include "arithmetic/floored_quotient.h"
+#include "arithmetic/sine.h"
+#include "arithmetic/single_from_double.h"
 
 namespace helix16 {
 namespace {
@@ -174,25 +177,6 @@ TEST(FlooredQuotient, AgreesWithTheExtendedExpression) {
   for (float v : QuotientInputs<20, 10>()) ASSERT_TRUE((SameFlooredQuotient<20, 10, 0>(v)));
 }
 
-// Each step the compiler found is where the program's extended arithmetic steps: the value is
-// reached at it and not at the single below.
-template <int kAdd, int kDivisor, int kLess>
-void CheckSteps(int from, int to) {
-  for (int k = from; k <= to; ++k) {
-    const float step = QuotientSteps<kAdd, kDivisor, kLess>::Least(k);
-    const float below = std::nextafter(step, -kInf);
-    SCOPED_TRACE(::testing::Message() << "step to " << k << " at " << step);
-    EXPECT_GE(float(std::floor((Ext(step) + kAdd) / kDivisor) - kLess), k);
-    EXPECT_LT(float(std::floor((Ext(below) + kAdd) / kDivisor) - kLess), k);
-  }
-}
-
-TEST(QuotientSteps, StandWhereTheExtendedExpressionSteps) {
-  CheckSteps<10, 5, 1>(-3, 6);   // the depth shade, 1 at a tiny negative depth
-  CheckSteps<20, 10, 0>(-1, 6);  // the dot radius
-  EXPECT_LT((QuotientSteps<10, 5, 1>::Least(1)), 0.0f);
-}
-
 // The dot radius from the steps (0 to 4) and the shade held to 0..3 with its two tests, against
 // the expression and the tests made on it.
 template <int kAdd, int kDivisor, int kLess>
@@ -206,8 +190,9 @@ std::vector<float> StepInputs() {
 TEST(QuotientSteps, GiveTheFlooredQuotientAndItsTests) {
   for (float v : StepInputs<20, 10, 0>()) {
     const float expected = float(std::floor((Ext(v) + 20) / 10));
-    float got;
-    if (SteppedQuotient<20, 10, 0, 0, 4>(v, &got)) {
+    bool inside;
+    const float got = SteppedQuotient<20, 10, 0, 0, 4>(v, &inside);
+    if (inside) {
       ASSERT_TRUE(SameBits(got, expected)) << v;
     } else {
       ASSERT_TRUE(std::isnan(v) || expected < 0 || expected > 4) << "refused " << v;
@@ -219,10 +204,11 @@ TEST(QuotientSteps, GiveTheFlooredQuotientAndItsTests) {
     if (low) shade = 0;
     const bool high = shade >= 3;
     if (high) shade = 3;
-    const HeldValue held = HeldQuotient<10, 5, 1, 0, 3>(v);
-    ASSERT_TRUE(SameBits(held.value, shade) || (std::isnan(held.value) && std::isnan(shade))) << v;
-    ASSERT_EQ(held.low, low) << v;
-    ASSERT_EQ(held.high, high) << v;
+    bool heldLow, heldHigh;
+    const float held = HeldQuotient<10, 5, 1, 0, 3>(v, &heldLow, &heldHigh);
+    ASSERT_TRUE(SameBits(held, shade) || (std::isnan(held) && std::isnan(shade))) << v;
+    ASSERT_EQ(heldLow, low) << v;
+    ASSERT_EQ(heldHigh, high) << v;
   }
 }
 
@@ -236,13 +222,13 @@ TEST(FlooredQuotient, ATinyNegativeDepthIsShadedAsExtendedArithmeticHasIt) {
 // The double sine and cosine that the products take on trust lie within kSineError of the
 // extended ones: angles over the whole range the frame step holds, the angles the groups share
 // frame after frame, and the singles nearest the zeros of the sine and the cosine, where the
-// reduction of the angle is hardest.
-TEST(SinCosPair, LiesWithinTheBoundOfTheExtendedValues) {
+// reduction of the angle is hardest. (The checks tool goes over every single.)
+TEST(SinCosNear, LiesWithinTheBoundOfTheExtendedValues) {
   std::vector<float> angles;
   std::mt19937 random(17);
   std::uniform_real_distribution<float> frameAngles(0, 65536);
   for (int k = 0; k < 100000; ++k) angles.push_back(frameAngles(random));
-  for (float a = 0.17452778f; a < 4000; a = float(Ext(a) + Ext(3.1414999961853027) / 50))
+  for (float a = 0.17452778f; a < 4000; a = float(Ext(a) + Ext(kProgramPi) / 50))
     angles.push_back(a);
   for (int k = 1; k < 41722; k += 3)  // k pi / 2 up to 2^16
     for (float a : Around(float(k * 1.5707963267948966192L), 2)) angles.push_back(a);
@@ -250,14 +236,28 @@ TEST(SinCosPair, LiesWithinTheBoundOfTheExtendedValues) {
   for (float a : angles) {
     Ext sine, cosine;
     sincosl(Ext(a), &sine, &cosine);
-    const SinCosPair& pair = SinCos(a);
+    const SinCosPair pair = SinCosNear(a);
     for (const auto& [exact, near] : {std::pair{sine, pair.sine}, std::pair{cosine, pair.cosine}}) {
       if (exact == 0) {
-        ASSERT_EQ(near, 0) << a;
+        ASSERT_TRUE(near == 0 && std::signbit(near) == std::signbit(exact)) << a;
         continue;
       }
       ASSERT_LE(std::fabs((near - exact) / exact), kSineError) << "angle " << a;
     }
+  }
+}
+
+// The work is odd in the angle: a negative angle gives the negated sine and the same cosine, so
+// the check of the positive angles covers the negative ones.
+TEST(SinCosNear, NegativeAnglesMirrorThePositiveOnes) {
+  std::vector<float> angles = AnySingles(200000, 37);
+  for (int k = 1; k < 41722; k += 7)
+    for (float a : Around(float(k * 1.5707963267948966192L), 1)) angles.push_back(a);
+  for (float a : angles) {
+    if (!(std::fabs(a) <= kSineReach)) continue;
+    const SinCosPair up = SinCosNear(a), down = SinCosNear(-a);
+    ASSERT_TRUE(SameBits(down.sine, -up.sine)) << a;
+    ASSERT_TRUE(SameBits(down.cosine, up.cosine)) << a;
   }
 }
 
@@ -268,10 +268,14 @@ float ExactProduct(float r, float angle, bool sine) {
   return float(Ext(r) * (sine ? s : c));
 }
 
+// The product as the frame finds it: the double path when the angle is within reach and the
+// product decided, the long way otherwise.
 float ProductOf(float r, float angle, bool sine) {
-  const SinCosPair& pair = SinCos(angle);
-  return sine ? SingleProduct<true>(r, pair.sine, angle)
-              : SingleProduct<false>(r, pair.cosine, angle);
+  if (!(std::fabs(angle) <= kSineReach)) return ExtendedProduct(r, angle, sine);
+  const SinCosPair pair = SinCosNear(angle);
+  bool decided;
+  const float product = SingleProduct(r, sine ? pair.sine : pair.cosine, &decided);
+  return decided ? product : ExtendedProduct(r, angle, sine);
 }
 
 TEST(SingleProduct, DecidesProductsOnARoundingBoundaryInExtendedPrecision) {
@@ -294,7 +298,7 @@ TEST(SingleProduct, DecidesProductsOnARoundingBoundaryInExtendedPrecision) {
   for (const Case& c : cases) {
     const float angle = FromBits(c.angle), r = FromBits(c.radius);
     SCOPED_TRACE(::testing::Message() << "r " << r << ", angle " << angle);
-    const SinCosPair& pair = SinCos(angle);
+    const SinCosPair pair = SinCosNear(angle);
     const float expected = ExactProduct(r, angle, c.sine);
     EXPECT_TRUE(SameBits(ProductOf(r, angle, c.sine), expected));
     if (c.doubleGoesWrong) {
@@ -398,51 +402,6 @@ TEST(CountedUp, AgreesWithTheExtendedSumRoundedToADouble) {
     const double got = CountedUp(v);
     EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << v;
   }
-}
-
-::testing::AssertionResult RemembersLikeTheCall(float angle) {
-  double sine, cosine;
-  sincos(double(angle), &sine, &cosine);
-  const SinCosPair& pair = SinCos(angle);
-  if ((SameBits(pair.sine, sine) || (std::isnan(pair.sine) && std::isnan(sine))) &&
-      (SameBits(pair.cosine, cosine) || (std::isnan(pair.cosine) && std::isnan(cosine))))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "angle " << angle << " (bits " << std::hex << Bits(angle) << ")";
-}
-
-TEST(SinCosMemo, EveryAnswerIsTheCallsWhateverWasRememberedBefore) {
-  // More angles than the memory holds, so that sets fill, ways are reused and pairs are evicted;
-  // then the same angles again the other way round, half of them long gone by then.
-  std::vector<float> angles;
-  std::mt19937 random(29);
-  std::uniform_real_distribution<float> frameAngles(0, 65536);
-  for (int k = 0; k < 40000; ++k) angles.push_back(frameAngles(random));
-  for (float a : AnySingles(4000, 31)) angles.push_back(a);
-  // Angles one place apart, and those the four groups share frame after frame.
-  for (float a : Around(1000.5f, 200)) angles.push_back(a);
-  for (float a = 0.17452778f; a < 400; a = float(Ext(a) + Ext(3.1414999961853027) / 50))
-    angles.push_back(a);
-  for (float a : {0.0f, -0.0f, kInf, -kInf, kNaN, FromBits(0xFFFFFFFFu), FromBits(0x7F800001u)})
-    angles.push_back(a);
-  for (float a : angles) ASSERT_TRUE(RemembersLikeTheCall(a));
-  for (auto a = angles.rbegin(); a != angles.rend(); ++a) ASSERT_TRUE(RemembersLikeTheCall(*a));
-  EXPECT_TRUE(std::signbit(SinCos(-0.0f).sine));
-  EXPECT_FALSE(std::signbit(SinCos(0.0f).sine));
-}
-
-TEST(SinCosMemo, AnAngleAskedForAgainIsNotWorkedOutAgain) {
-  // Two angles in a row, then both again: each is worked out once.
-  const float first = 4321.125f, second = std::nextafter(first, kInf);
-  const uint64_t before = sinCosMemo.Misses();
-  (void)SinCos(first);
-  (void)SinCos(second);
-  const uint64_t worked = sinCosMemo.Misses() - before;
-  (void)SinCos(first);
-  (void)SinCos(second);
-  (void)SinCos(first);
-  EXPECT_EQ(sinCosMemo.Misses() - before, worked);
-  EXPECT_LE(worked, 2u);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "animation/arithmetic.h"
 #include "animation/system_fixture.h"
+#include "arithmetic/extended.h"
 #include "platform/surface.h"
 #include "rendering/draw_point.h"
 #include "stats/stats.h"

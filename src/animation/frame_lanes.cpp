@@ -1,0 +1,236 @@
+// The plan's vector pass: the first visits of particles 1..top side by side, by the double paths
+// of visit_values.h, in loops simple enough for the compiler's vectors. Built once for the
+// baseline processor and once for each wider vector unit, the widest this one has chosen at start;
+// all of them give the same bits, as every step is an IEEE operation rounded to nearest.
+//
+// This file is built without -ftrapping-math: nothing in the program reads or unmasks the
+// floating-point exceptions, and with it the compiler would not turn the lanes' selections into
+// vector blends. Values are unchanged by it.
+#include <cstdint>
+#include <iterator>
+
+#include "animation/frame_plan.h"
+#include "animation/visit_values.h"
+#include "rendering/plot.h"
+
+namespace helix16 {
+
+namespace {
+
+using namespace visit;
+
+// Lanes 0..top rounded up to whole blocks.
+[[gnu::always_inline]] inline int LanesFor(int top) {
+  return (top + kLaneBlock) / kLaneBlock * kLaneBlock;
+}
+
+// The lanes; one whose values any double path leaves open is marked for the long way. Every
+// array is reached through a pointer of its own, so the compiler sees that none overlaps another,
+// and the lanes come in whole blocks, so no loop has a tail.
+[[gnu::always_inline]] inline void Lanes(const StoreView& store, int slot, const AngleStep& step,
+                                         const platform::SpotMap& spots, const KeptPlots& kept,
+                                         int top, FramePlan* plan) {
+  VisitPlans& out = plan->visits[0];
+  LaneScratch& lanes = plan->lanes;
+  const platform::SpotMap map = spots;
+  const AngleStep angleStep = step;
+  const int n = LanesFor(top);
+  if (n % kLaneBlock != 0 || n > kLanes) __builtin_unreachable();
+
+  // The store's entries for the frame: read where they are while the lanes stay within the
+  // store, copied (those past the store staying 0) when the last block reaches past it. The
+  // positions are copied either way, for the keeping after the commit.
+  const float* from[9] = {
+      store.radius,          store.angle,      store.height,           store.radiusStep,
+      store.heightStep,      store.colorGroup, store.history[slot][0], store.history[slot][1],
+      store.history[slot][2]};
+  float* const to[9] = {lanes.radius,     lanes.angle,      lanes.height,
+                        lanes.radiusStep, lanes.heightStep, lanes.colorGroup,
+                        lanes.erase[0],   lanes.erase[1],   lanes.erase[2]};
+  const bool within = n <= kParticleEntries;
+  const int entries = within ? n : kParticleEntries;
+  for (int k = 0; k < 9; ++k) {
+    if (within && k >= 3) continue;
+    const float* __restrict source = from[k];
+    float* __restrict target = to[k];
+    for (int p = 0; p < entries; ++p) target[p] = source[p];
+    if (!within) from[k] = to[k];
+  }
+
+  const float* __restrict radii = from[0];
+  const float* __restrict angles = from[1];
+  const float* __restrict heights = from[2];
+  const float* __restrict radiusSteps = from[3];
+  const float* __restrict heightSteps = from[4];
+  const float* __restrict groups = from[5];
+  float* __restrict x = lanes.x;
+  float* __restrict y = lanes.y;
+  uint32_t* __restrict open = lanes.open;
+
+  // The new places; their plots follow the work that does not wait for them, so that a single
+  // block (a small count) has it under way while the sines are worked out.
+  uint32_t* __restrict drawOpen = lanes.drawOpen;
+  uint32_t* __restrict restOpen = lanes.restOpen;
+  for (int p = 0; p < n; ++p) {
+    bool placed;
+    const Place now = NearPlace(radii[p], angles[p], heights[p], &placed);
+    x[p] = now.x;
+    y[p] = now.y;
+    drawOpen[p] = !placed;
+  }
+  // The store values the visits leave.
+  {
+    float* __restrict radiusSum = out.radiusSum;
+    float* __restrict radiusBound = out.radiusBound;
+    float* __restrict angleNext = out.angleNext;
+    float* __restrict heightSum = out.heightSum;
+    float* __restrict heightBound = out.heightBound;
+    uint32_t* __restrict reflected = out.reflected;
+    for (int p = 0; p < n; ++p) {
+      bool radiusOut, heightOut, angled;
+      Moved(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p], &radiusOut);
+      angleNext[p] = NextAngle(angles[p], angleStep, &angled);
+      Moved(heights[p], heightSteps[p], kHeightBound, &heightSum[p], &heightBound[p], &heightOut);
+      reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
+                                           (heightOut ? VisitPlans::kHeight : 0));
+      restOpen[p] = !angled;
+    }
+  }
+  // The erases, from the plots kept for their positions.
+  {
+    const float* __restrict eraseR = from[6];
+    const float* __restrict eraseA = from[7];
+    const float* __restrict eraseH = from[8];
+    uint32_t* __restrict newest = lanes.first;
+    for (int p = 0; p < n; ++p) {
+      const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
+      const bool newer = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
+                         (kept.key[0][1][p] == ka) & (kept.key[0][2][p] == kh);
+      const bool older = (kept.known[1][p] != 0) & (kept.key[1][0][p] == kr) &
+                         (kept.key[1][1][p] == ka) & (kept.key[1][2][p] == kh);
+      newest[p] = newer;
+      restOpen[p] |= !(newer | older);
+    }
+    out.erase.TakeEach(newest, kept.plots[0], kept.plots[1], n);
+  }
+  // The new places' plots, and their shades.
+  out.draw.WorkAll(x, y, heights, n, map, drawOpen);
+  {
+    float* __restrict shades = out.shade;
+    uint32_t* __restrict tests = out.shadeTests;
+    for (int p = 0; p < n; ++p) shades[p] = ShadeOf(y[p], groups[p], &tests[p]);
+  }
+  for (int p = 0; p < n; ++p) open[p] = drawOpen[p] | restOpen[p];
+}
+
+// Each particle's new plot and position kept in place of the older of its two kept ones.
+[[gnu::always_inline]] inline void KeepLanes(const FramePlan& plan, KeptPlots* kept) {
+  const int n = LanesFor(plan.top);
+  if (n % kLaneBlock != 0 || n > kLanes) __builtin_unreachable();
+  uint32_t* __restrict older = kept->older;
+  uint32_t* __restrict toFirst = kept->toFirst;
+  for (int p = 0; p < n; ++p) {
+    toFirst[p] = older[p] == 0;
+    older[p] ^= 1;
+  }
+  const float* const positions[3] = {plan.lanes.radius, plan.lanes.angle, plan.lanes.height};
+  for (int c = 0; c < 3; ++c) {
+    const float* __restrict position = positions[c];
+    uint32_t* __restrict first = kept->key[0][c];
+    uint32_t* __restrict second = kept->key[1][c];
+    for (int p = 0; p < n; ++p) {
+      const uint32_t key = Bits(position[p]);
+      first[p] = toFirst[p] ? key : first[p];
+      second[p] = toFirst[p] ? second[p] : key;
+    }
+  }
+  // A plot left open by the lanes (a particle that no visit reaches, so the long way never
+  // settled it) is not kept.
+  const uint32_t* __restrict open = plan.lanes.drawOpen;
+  uint32_t* __restrict firstKnown = kept->known[0];
+  uint32_t* __restrict secondKnown = kept->known[1];
+  for (int p = 0; p < n; ++p) {
+    const uint32_t settled = open[p] == 0;
+    firstKnown[p] = toFirst[p] ? settled : firstKnown[p];
+    secondKnown[p] = toFirst[p] ? secondKnown[p] : settled;
+  }
+  plan.visits[0].draw.GiveEach(toFirst, kept->plots[0], kept->plots[1], n);
+}
+
+// The vector passes, one a target; the bodies are Lanes and KeepLanes in each.
+using LanesFunction = void (*)(const StoreView&, int, const AngleStep&, const platform::SpotMap&,
+                               const KeptPlots&, int, FramePlan*);
+using KeepFunction = void (*)(const FramePlan&, KeptPlots*);
+void KeepBaseline(const FramePlan& plan, KeptPlots* kept) {
+  KeepLanes(plan, kept);
+}
+[[gnu::target("avx2")]] void KeepAvx2(const FramePlan& plan, KeptPlots* kept) {
+  KeepLanes(plan, kept);
+}
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]] void KeepAvx512(const FramePlan& plan,
+                                                                      KeptPlots* kept) {
+  KeepLanes(plan, kept);
+}
+void LanesBaseline(const StoreView& store, int slot, const AngleStep& step,
+                   const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan) {
+  Lanes(store, slot, step, map, kept, top, plan);
+}
+[[gnu::target("avx2")]] void LanesAvx2(const StoreView& store, int slot, const AngleStep& step,
+                                       const platform::SpotMap& map, const KeptPlots& kept, int top,
+                                       FramePlan* plan) {
+  Lanes(store, slot, step, map, kept, top, plan);
+}
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]] void LanesAvx512(
+    const StoreView& store, int slot, const AngleStep& step, const platform::SpotMap& map,
+    const KeptPlots& kept, int top, FramePlan* plan) {
+  Lanes(store, slot, step, map, kept, top, plan);
+}
+
+struct LanesPath {
+  const char* name;
+  LanesFunction lanes;
+  KeepFunction keep;
+  bool (*runs)();
+};
+const LanesPath kPaths[] = {
+    {"baseline", LanesBaseline, KeepBaseline, [] { return true; }},
+    {"avx2", LanesAvx2, KeepAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"avx512", LanesAvx512, KeepAvx512,
+     [] {
+       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+     }},
+};
+
+int Widest() {
+  __builtin_cpu_init();  // also when asked before the library's constructors have run
+  int widest = 0;
+  for (int k = 0; k < int(std::size(kPaths)); ++k)
+    if (kPaths[k].runs()) widest = k;
+  return widest;
+}
+const LanesPath* chosen = &kPaths[Widest()];
+
+}  // namespace
+
+int PlanPaths() {
+  return Widest() + 1;
+}
+const char* PlanPathName(int path) {
+  return kPaths[path].name;
+}
+void UsePlanPath(int path) {
+  chosen = &kPaths[path < 0 ? Widest() : path];
+}
+
+namespace visit {
+void PlanLanes(const StoreView& store, int slot, const AngleStep& step,
+               const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan) {
+  chosen->lanes(store, slot, step, map, kept, top, plan);
+}
+void KeepLanes(const FramePlan& plan, KeptPlots* kept) {
+  chosen->keep(plan, kept);
+}
+}  // namespace visit
+
+}  // namespace helix16

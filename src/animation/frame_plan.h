@@ -1,0 +1,103 @@
+// The frame in two halves. The plan works out, from the particle store alone, everything a frame
+// will do: for each visit the erase's plot, the new place's plot and shade, and the store values
+// it leaves. The commit then walks the visits in order and does what touches shared state (the
+// safe points, the counters, the circles and the store writes) exactly where the rules put them.
+//
+// No handler reads or writes the particle store, pi, the point count or the window, so a plan
+// made at the start of a frame stays true to the end of it.
+#pragma once
+
+#include <cstdint>
+
+#include "animation/particles.h"
+#include "platform/surface.h"
+#include "rendering/plot.h"
+
+namespace helix16 {
+
+// The particle store as the plan reads it.
+struct StoreView {
+  const float* radius;
+  const float* angle;
+  const float* height;
+  const float* radiusStep;
+  const float* heightStep;
+  const float* colorGroup;
+  const float (*history)[kHistoryComponents][kParticleEntries];
+};
+StoreView ProgramStore();
+
+// The plan's tables hold the particle entries rounded up to whole blocks of 16 lanes, so that
+// the vector pass works in whole blocks; the entries past the store stay 0.
+inline constexpr int kLaneBlock = 16;
+inline constexpr int kLanes = (kParticleEntries + kLaneBlock - 1) / kLaneBlock * kLaneBlock;
+
+// What one visit of each particle does, field by field over the particle indices.
+struct VisitPlans {
+  static constexpr uint32_t kLow = 1, kHigh = 2, kNone = 4;  // shade tests that held
+  static constexpr uint32_t kRadius = 1, kHeight = 2;        // values reflected at their bound
+
+  Plots<kLanes> erase;  // the old image
+  Plots<kLanes> draw;   // the new one
+  float shade[kLanes];
+  uint32_t shadeTests[kLanes];
+  float radiusSum[kLanes], radiusBound[kLanes];
+  float angleNext[kLanes];
+  float heightSum[kLanes], heightBound[kLanes];
+  uint32_t reflected[kLanes];
+};
+
+// The plots of each particle's last two drawn images, with the polar positions they came from:
+// an erase whose position matches one bit for bit is drawn from it. Nothing about the results
+// depends on what is kept.
+struct KeptPlots {
+  uint32_t key[2][3][kLanes] = {};  // radius, angle, height bits
+  uint32_t known[2][kLanes] = {};   // the entry holds a settled plot
+  uint32_t older[kLanes] = {};
+  uint32_t toFirst[kLanes] = {};  // the keeping's own values
+  Plots<kLanes> plots[2];
+};
+
+// The vector pass's own values: the store's entries for the frame, and what the pass found.
+struct LaneScratch {
+  float radius[kLanes], angle[kLanes], height[kLanes];
+  float radiusStep[kLanes], heightStep[kLanes], colorGroup[kLanes];
+  float erase[3][kLanes];      // the polar position each erase is drawn from
+  float x[kLanes], y[kLanes];  // the new places
+  uint32_t open[kLanes];       // lanes left to the long way
+  uint32_t drawOpen[kLanes];   // lanes whose new plot is not settled (no visit reached them)
+  uint32_t restOpen[kLanes];   // lanes whose angle or erase is left open
+  uint32_t first[kLanes];      // the erase's plot is the newer kept one
+};
+
+struct FramePlan {
+  float first = 0;        // 4 x pointsPerColor: the index of the first visit
+  bool trailing = false;  // slot 1 is shifted into slot 2, which is erased
+  int top = 0;            // visits[0] holds particles 1..top
+  bool twice = false;     // some particles are visited twice (see visits)
+  VisitPlans visits[2];   // [0] each particle's first visit, [1] its second (see twice)
+  LaneScratch lanes;
+};
+
+// Up to 60 points a colour every particle keeps its last two images on the screen (trailing
+// mode), above 60 only its latest one (plain mode). The count is fixed for the run, and the erase
+// slot and the shift follow this one choice.
+inline bool Trailing(float count) {
+  return count <= 60;
+}
+
+// The plan of a frame from the store, the count, pi and the window's map; reads the kept plots.
+void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
+               const KeptPlots& kept, FramePlan* plan);
+// The plan's new plots kept for the erases of the frames to come, once the frame is committed.
+void KeepPlots(const FramePlan& plan, KeptPlots* kept);
+// The frame's counters, circles and store writes, with every safe point.
+void CommitFrame(const FramePlan& plan);
+
+// The vector passes the plan can take on this machine, for tests: the baseline and each wider
+// one the processor has. The plan takes the widest unless told.
+int PlanPaths();
+const char* PlanPathName(int path);
+void UsePlanPath(int path);  // -1: the widest
+
+}  // namespace helix16

@@ -1,0 +1,85 @@
+// The extended type and its roundings: every expression of the system is worked out in extended
+// precision (the x87 long double: 64-bit significand, round to nearest, ties to even) from its
+// operands and rounded once to the type that receives it. These are the roundings that the
+// expressions share, with the proof of each shortcut beside it.
+//
+// All of them rely on the default rounding mode, round to nearest with ties to even, which
+// nothing in the program changes.
+#pragma once
+
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/rounding.h"
+
+namespace helix16 {
+
+// The extended type; Ext(v) widens an operand exactly.
+using Ext = long double;
+static_assert(sizeof(Ext) > sizeof(double) && __LDBL_MANT_DIG__ == 64,
+              "the arithmetic needs the 64-bit significand of the x87 long double");
+
+// One whole turn of the true circle, in extended precision.
+inline constexpr Ext kTrueTurn = 2 * 3.14159265358979323846264338327950288L;
+
+// A single used as an array index or a palette attribute: rounded to nearest, ties to even, into
+// the 16-bit range. The value itself is left as it is.
+inline int RoundedIndex(float value) {
+  assert(value >= -32768.5f && value <= 32767.5f);
+  const int rounded = NearestInt(value);
+  assert(rounded >= -32768 && rounded <= 32767);
+  return rounded;
+}
+
+// The same for an extended value. rint rounds as nearbyint does (it only may raise the inexact
+// flag, which nothing reads); on the x87 it is one frndint. The whole number in the 16-bit range
+// goes to int through double exactly.
+inline int RoundedIndex(Ext value) {
+  const Ext rounded = std::rint(value);
+  assert(rounded >= -32768 && rounded <= 32767);
+  return static_cast<int>(static_cast<double>(rounded));
+}
+
+// Floor: the largest whole number not above the value, exactly as std::floor gives it, -0 and
+// NaN included. std::floor on the x87 saves, changes and restores the control word around every
+// call; the nearest whole number needs no change, and lies at most one above the floor.
+inline Ext Floor(Ext value) {
+  const Ext nearest = std::rint(value);
+  return nearest > value ? nearest - 1 : nearest;
+}
+
+// +1 for a positive value, -1 for a negative one, 0 for zero.
+inline Ext Sign(float value) {
+  return value > 0 ? 1 : value < 0 ? -1 : 0;
+}
+
+// float(Ext(a) + b) for singles a and b.
+// Claim: the single addition a + b gives it.
+// Bound: the extended sum carries 64 bits, at least 2 x 24 + 2, so rounding it to a single gives
+// the exact sum rounded once, which is what the single addition gives; a sum past the single
+// range becomes infinity either way, and NaN stays NaN.
+// Checked: against the extended sum for sums on and beside every rounding boundary
+// (tests/arithmetic/extended_test.cpp).
+inline float SingleSum(float a, float b) {
+  return a + b;
+}
+
+// double(Ext(count) + 1), as a counter is moved on.
+// Claim: for 1 <= v < 2^63 and for 0 the double addition v + 1 gives it.
+// Bound: the exact sum v + 1 runs from at most 2^63 down to the lower of v's last place and 2^0,
+// at most 64 places (54 while v has a fraction), so it is exact in extended and rounding it to
+// double is the one rounding that the double addition makes; 0 + 1 is exact. Other values
+// (negative, huge, NaN) go the long way.
+// Checked: beside 2^53, where the double sum starts to round, and 2^63 (tests/arithmetic).
+// The two ranges are told by the bits: the positive doubles run in the order of their bits.
+inline double CountedUp(double count) {
+  const uint64_t bits = std::bit_cast<uint64_t>(count);
+  constexpr uint64_t kOne = 0x3FF0000000000000, kTop = 0x43E0000000000000;  // 1 and 2^63
+  if ((bits - kOne < kTop - kOne) | (bits == 0)) [[likely]]
+    return count + 1;
+  return double(Ext(count) + 1);
+}
+
+}  // namespace helix16

@@ -1,0 +1,74 @@
+// The sine and cosine of a single angle in double, in a form that vector lanes work out side by
+// side: the angle taken back by whole quarter turns (pi / 2 in three parts), then the Taylor
+// polynomials of sine and cosine on the quarter turn about 0.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace helix16 {
+
+// Angles up to this size, either sign, are worked out here; farther ones go the long way.
+inline constexpr float kSineReach = 65536;
+
+// How far SinCosNear may lie from sincosl's extended values, relative to them.
+// Claim: for every single a with |a| <= kSineReach, SinCosNear(a) lies within kSineError of
+// sincosl(a) (sine and cosine each, relative to sincosl's value), and is zero exactly where that
+// is, with its sign: only the sine of a zero angle is zero, and it is that angle.
+// Bound: the quarter turns k = a x 2 / pi rounded, |k| <= 41723, times the first two parts of
+// pi / 2 (37 bits each) are exact, a - k x P1 is exact (the two lie within a factor of two), and
+// the reduced angle r carries two roundings and the tail of pi / 2 past 127 bits, a few last
+// places of r unless a single lay within 2^-60 of a multiple of pi / 2, which the check rules
+// out. The polynomials up to r^15 and r^16 leave out less than 2^-53 on |r| <= pi / 4 + 2^-30,
+// and their double evaluation adds a few last places. Measured over every single, the largest
+// error is 3.18 x 2^-53 (at 64462.4); the bound taken is 64 x 2^-53. The work is odd in a (k, r and
+// the sine's polynomial change sign together, the cosine's does not), so the negative angles behave
+// as the positive ones. Checked: for every single from +0 to 2^16 against sincosl (tools/checks,
+// `helix16-checks sines`, run by CI).
+inline constexpr double kSineError = 0x1p-47;
+
+struct SinCosPair {
+  double sine, cosine;
+};
+
+// For |angle| <= kSineReach; branch-free.
+[[gnu::always_inline]] inline SinCosPair SinCosNear(double a) {
+  constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+  constexpr double kShift = 0x1.8p52;            // last place 1: the sum rounds to a whole number
+  constexpr double kP1 = 0x1.921fb54440000p+0;   // pi / 2: 37 bits,
+  constexpr double kP2 = 0x1.68c234c4c0000p-39;  // the next 37,
+  constexpr double kP3 = 0x1.98a2e03707345p-77;  // and the next 53, rounded
+  const double shifted = a * kTwoOverPi + kShift;
+  const double k = shifted - kShift;
+  const uint64_t quarter = std::bit_cast<uint64_t>(shifted);  // k mod 4 in the low bits
+  const double r = ((a - k * kP1) - k * kP2) - k * kP3;
+  const double r2 = r * r;
+  // Taylor coefficients 1 / n!, alternating.
+  // The sine as r x (1 + r^2 x ...): a zero angle keeps its sign.
+  const double s = r * (1 + r2 * (-0x1.5555555555555p-3 +
+                                  r2 * (0x1.1111111111111p-7 +
+                                        r2 * (-0x1.a01a01a01a01ap-13 +
+                                              r2 * (0x1.71de3a556c734p-19 +
+                                                    r2 * (-0x1.ae64567f544e4p-26 +
+                                                          r2 * (0x1.6124613a86d09p-33 +
+                                                                r2 * -0x1.ae7f3e733b81fp-41)))))));
+  const double c =
+      1 + r2 * (-0.5 + r2 * (0x1.5555555555555p-5 +
+                             r2 * (-0x1.6c16c16c16c17p-10 +
+                                   r2 * (0x1.a01a01a01a01ap-16 +
+                                         r2 * (-0x1.27e4fb7789f5cp-22 +
+                                               r2 * (0x1.1eed8eff8d898p-29 +
+                                                     r2 * (-0x1.93974a8c07c9dp-37 +
+                                                           r2 * 0x1.ae7f3e733b81fp-45)))))));
+  // Quarter q: sine, cosine = s, c; c, -s; -s, -c; -c, s.
+  const bool odd = (quarter & 1) != 0;
+  const double sine = odd ? c : s;
+  const double cosine = odd ? s : c;
+  const uint64_t sineSign = (quarter & 2) << 62;
+  const uint64_t cosineSign = ((quarter + 1) & 2) << 62;
+  return {std::bit_cast<double>(std::bit_cast<uint64_t>(sine) ^ sineSign),
+          std::bit_cast<double>(std::bit_cast<uint64_t>(cosine) ^ cosineSign)};
+}
+
+}  // namespace helix16

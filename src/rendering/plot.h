@@ -1,0 +1,249 @@
+// The plot of a point of the animation's space: where it lands on the logical window, whether it
+// is in view, the dot radius, and where its circle goes on the surface. It follows from the
+// point's bits (and the window, which the surface checks for itself), so a point drawn again, as
+// an erase is, can be drawn from the plot kept from the first time.
+//
+// Plots are kept in tables, field by field, so that a table's plots are worked out side by side
+// in vector lanes. Only rendering looks inside one.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "arithmetic/extended.h"
+#include "arithmetic/floored_quotient.h"
+#include "arithmetic/single_from_double.h"
+#include "platform/events.h"
+#include "platform/surface.h"
+#include "stats/stats.h"
+
+namespace helix16 {
+
+// The projections, x / (50 - y) x 600 and z / (50 - y) x 400 + 10, are worked out in double
+// first, and in extended precision only when the single is not clear from that. In double the
+// quotient is a product with the reciprocal of the distance, which the two projections of a
+// point share (one division for both).
+// Claim: when SingleNear accepts the double result, its single is the extended expression's.
+// Bound: the four roundings (the difference, the reciprocal, the two products), each within
+// 2^-53 of its result, put the double result within 4.0001 x 2^-53 of the exact value, relative
+// to it, and the extended result lies within 3.0001 x 2^-64 of it: the two are within 5 x 2^-53
+// x |result| of each other. ScreenY's sum with 10 adds a rounding of each, within 2^-53 of |sum|
+// in double, so there the reach is |product| + |sum|. No double here is subnormal: the distance
+// is below 2^129, and the singles above 2^-150.
+// Checked: against the extended expressions on and beside the rounding boundaries of singles
+// (tests/rendering/projection_test.cpp).
+float ScreenXExtended(float x, float y);
+float ScreenYExtended(float y, float z);
+
+namespace projection {
+
+[[gnu::always_inline]] inline double Nearness(float y) {
+  return 1 / (50 - double(y));
+}
+[[gnu::always_inline]] inline float X(float x, double nearness, bool* decided) {
+  const double approx = double(x) * nearness * 600;
+  float single;
+  *decided = SingleNear(approx, std::fabs(approx), &single);
+  return single;
+}
+[[gnu::always_inline]] inline float Y(float z, double nearness, bool* decided) {
+  const double product = double(z) * nearness * 400;
+  const double approx = product + 10;
+  float single;
+  *decided = SingleNear(approx, std::fabs(product) + std::fabs(approx), &single);
+  return single;
+}
+
+}  // namespace projection
+
+inline float ScreenX(const float& x, const float& y, const float& /*z*/) {
+  bool decided;
+  const float single = projection::X(x, projection::Nearness(y), &decided);
+  return decided ? single : ScreenXExtended(x, y);
+}
+
+inline float ScreenY(const float& /*x*/, const float& y, const float& z) {
+  bool decided;
+  const float single = projection::Y(z, projection::Nearness(y), &decided);
+  return decided ? single : ScreenYExtended(y, z);
+}
+
+// A table of kSlots plots.
+template <int kSlots>
+class Plots {
+ public:
+  // Slot k: the plot of the point (x, y, z) under the map's window, by the double paths and
+  // without a branch. False when a projection or the dot radius of a point in view is left open
+  // there; then Settle gives the plot.
+  [[gnu::always_inline]] bool Work(int k, float x, float y, float z, const platform::SpotMap& map) {
+    const double nearness = projection::Nearness(y);
+    bool xDecided, yDecided, inside;
+    const float sx = projection::X(x, nearness, &xDecided);
+    const float sy = projection::Y(z, nearness, &yDecided);
+    const bool inView = InView(sx, sy, y);
+    float dotRadius = SteppedQuotient<20, 10, 0, 0, 4>(y, &inside);
+    const bool raised = dotRadius < 0;
+    dotRadius = raised ? 0 : dotRadius;
+    Keep(k, sx, sy, dotRadius, inView, raised, map);
+    return xDecided & yDecided & (inside | !inView);
+  }
+
+  // Slots 0..n-1: the plots of the points (x[k], y[k], z[k]) by Work, side by side; open[k] is
+  // set for a slot that Work leaves open, and left as it is otherwise.
+  [[gnu::always_inline]] void WorkAll(const float* __restrict x, const float* __restrict y,
+                                      const float* __restrict z, int n,
+                                      const platform::SpotMap& map, uint32_t* __restrict open) {
+    float* __restrict sx = sx_;
+    float* __restrict sy = sy_;
+    float* __restrict radius = radius_;
+    int32_t* __restrict centre = centre_;
+    uint32_t* __restrict window = window_;
+    int32_t* __restrict pixelRadius = pixelRadius_;
+    uint32_t* __restrict flags = flags_;
+    // The projections, in double.
+    for (int k = 0; k < n; ++k) {
+      const double nearness = projection::Nearness(y[k]);
+      bool xDecided, yDecided;
+      sx[k] = projection::X(x[k], nearness, &xDecided);
+      sy[k] = projection::Y(z[k], nearness, &yDecided);
+      open[k] |= uint32_t(!xDecided) | uint32_t(!yDecided);
+    }
+    // The view test, the dot radius (read off its steps, where it is never below 0) and the spot.
+    for (int k = 0; k < n; ++k) {
+      const float px = sx[k], py = sy[k];
+      const uint32_t inView = uint32_t(px > -320) & uint32_t(px < 319) & uint32_t(py > -240) &
+                              uint32_t(py < 239) & uint32_t(y[k] > -18);
+      bool inside;
+      const float dotRadius = SteppedQuotient<20, 10, 0, 0, 4>(y[k], &inside);
+      const platform::CircleSpot spot = platform::SpotOf(map, px, py, dotRadius);
+      radius[k] = dotRadius;
+      centre[k] = spot.centre;
+      pixelRadius[k] = spot.radius;
+      window[k] = spot.window;
+      flags[k] = inView * kInView;
+      open[k] |= inView & uint32_t(!inside);
+    }
+  }
+
+  // Slot k: the plot of (x, y, z), the long way wherever the double paths leave it open.
+  void Settle(int k, float x, float y, float z, const platform::SpotMap& map) {
+    const float sx = ScreenX(x, y, z);
+    const float sy = ScreenY(x, y, z);
+    const bool inView = InView(sx, sy, y);
+    bool inside;
+    float dotRadius = SteppedQuotient<20, 10, 0, 0, 4>(y, &inside);
+    if (!inside) dotRadius = FlooredQuotient<20, 10, 0>(y);
+    const bool raised = dotRadius < 0;
+    dotRadius = raised ? 0 : dotRadius;
+    Keep(k, sx, sy, dotRadius, inView, raised, map);
+  }
+
+  // Slot k takes slot j of another table.
+  template <int kOther>
+  [[gnu::always_inline]] void Take(int k, const Plots<kOther>& from, int j) {
+    sx_[k] = from.sx_[j];
+    sy_[k] = from.sy_[j];
+    radius_[k] = from.radius_[j];
+    centre_[k] = from.centre_[j];
+    pixelRadius_[k] = from.pixelRadius_[j];
+    window_[k] = from.window_[j];
+    flags_[k] = from.flags_[j];
+  }
+  // Slots 0..n-1 go to the same slots of `a` where first[k] is set, of `b` elsewhere.
+  [[gnu::always_inline]] void GiveEach(const uint32_t* __restrict first, Plots& a, Plots& b,
+                                       int n) const {
+    Spread(sx_, first, a.sx_, b.sx_, n);
+    Spread(sy_, first, a.sy_, b.sy_, n);
+    Spread(radius_, first, a.radius_, b.radius_, n);
+    Spread(centre_, first, a.centre_, b.centre_, n);
+    Spread(window_, first, a.window_, b.window_, n);
+    Spread(pixelRadius_, first, a.pixelRadius_, b.pixelRadius_, n);
+    Spread(flags_, first, a.flags_, b.flags_, n);
+  }
+
+  // Slots 0..n-1 take the same slots of `a` where first[k] is set, of `b` elsewhere.
+  [[gnu::always_inline]] void TakeEach(const uint32_t* __restrict first, const Plots& a,
+                                       const Plots& b, int n) {
+    Pick(sx_, first, a.sx_, b.sx_, n);
+    Pick(sy_, first, a.sy_, b.sy_, n);
+    Pick(radius_, first, a.radius_, b.radius_, n);
+    Pick(centre_, first, a.centre_, b.centre_, n);
+    Pick(window_, first, a.window_, b.window_, n);
+    Pick(pixelRadius_, first, a.pixelRadius_, b.pixelRadius_, n);
+    Pick(flags_, first, a.flags_, b.flags_, n);
+  }
+
+ private:
+  template <int>
+  friend class Plots;
+  template <int kTable>
+  friend void DrawPlot(const Plots<kTable>& plots, int k, const float& c,
+                       platform::SafePointRun& run);
+
+  static constexpr uint32_t kInView = 1, kRaised = 2;
+
+  template <typename T>
+  [[gnu::always_inline]] static void Pick(T* __restrict to, const uint32_t* __restrict first,
+                                          const T* __restrict a, const T* __restrict b, int n) {
+    for (int k = 0; k < n; ++k) to[k] = first[k] ? a[k] : b[k];
+  }
+  template <typename T>
+  [[gnu::always_inline]] static void Spread(const T* __restrict from,
+                                            const uint32_t* __restrict first, T* __restrict a,
+                                            T* __restrict b, int n) {
+    for (int k = 0; k < n; ++k) {
+      a[k] = first[k] ? from[k] : a[k];
+      b[k] = first[k] ? b[k] : from[k];
+    }
+  }
+
+  // Strictly inside the window's bounds, and nearer than depth -18. All five tests are made on
+  // every call (no short cut), and their truths combined.
+  [[gnu::always_inline]] static bool InView(float sx, float sy, float y) {
+    return (sx > -320) & (sx < 319) & (sy > -240) & (sy < 239) & (y > -18);
+  }
+
+  [[gnu::always_inline]] void Keep(int k, float sx, float sy, float dotRadius, bool inView,
+                                   bool raised, const platform::SpotMap& map) {
+    const platform::CircleSpot spot = platform::SpotOf(map, sx, sy, dotRadius);
+    sx_[k] = sx;
+    sy_[k] = sy;
+    radius_[k] = dotRadius;
+    centre_[k] = spot.centre;
+    pixelRadius_[k] = spot.radius;
+    window_[k] = spot.window;
+    flags_[k] = static_cast<uint32_t>((inView ? kInView : 0) | (raised ? kRaised : 0));
+  }
+
+  float sx_[kSlots] = {}, sy_[kSlots] = {}, radius_[kSlots] = {};
+  int32_t centre_[kSlots] = {};
+  uint32_t window_[kSlots] = {};
+  int32_t pixelRadius_[kSlots] = {};
+  uint32_t flags_[kSlots] = {};
+};
+
+// DrawPoint's steps for the point whose plot is slot k: the safe points of its projections, its
+// view test and its dot radius, the count and the circle. The projections, the view test and the
+// dot radius work on the point alone and touch nothing a handler sees, so their safe points are
+// owed to the run and passed at the count; one that ends out of view leaves them owed to the
+// caller.
+template <int kSlots>
+[[gnu::always_inline]] inline void DrawPlot(const Plots<kSlots>& plots, int k, const float& c,
+                                            platform::SafePointRun& run) {
+  run.Owe();  // sx = ScreenX(x, y, z)
+  run.Owe();  // sy = ScreenY(x, y, z)
+  run.Owe();  // the view test
+  const uint32_t flags = plots.flags_[k];
+  if (!(flags & Plots<kSlots>::kInView)) return;
+  run.Owe();                                  // dotRadius = floor((y + 20) / 10)
+  run.Owe();                                  // its test against 0
+  run.OweIf(flags & Plots<kSlots>::kRaised);  // the one inside the if
+  // Counted before it is drawn: a tick in between already sees this circle.
+  run.Pass();
+  circlesDrawn = CountedUp(circlesDrawn);
+  run.Pass();
+  platform::surface.DrawCircleAt({plots.centre_[k], plots.pixelRadius_[k], plots.window_[k]},
+                                 plots.sx_[k], plots.sy_[k], plots.radius_[k], RoundedIndex(c));
+}
+
+}  // namespace helix16

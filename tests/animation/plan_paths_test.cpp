@@ -1,0 +1,96 @@
+// The plan's vector pass is built for the baseline processor and for each wider vector unit; the
+// widest this machine has is taken. Every path this machine can run must give the frames the
+// rules give: each is run in lockstep with the plain rendition over counts of both modes, a
+// fractional count and a store put near its bounds and on rounding boundaries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "animation/frame_plan.h"
+#include "animation/frame_step.h"
+#include "animation/particles.h"
+#include "animation/startup.h"
+#include "animation/system_fixture.h"
+#include "platform/surface.h"
+#include "stats/stats.h"
+#include "support/plain_rules.h"
+
+namespace helix16 {
+namespace {
+
+platform::Surface plainScreen;
+
+class PlanPathsTest : public testing::SystemFixture {
+ protected:
+  void TearDown() override {
+    UsePlanPath(-1);
+    SystemFixture::TearDown();
+  }
+};
+
+::testing::AssertionResult SameAsRules(const testing::PlainRules& rules) {
+  const struct {
+    const char* name;
+    const float* program;
+    const float* plain;
+    int n;
+  } arrays[] = {
+      {"radius", radius, rules.store.radius, kParticleEntries},
+      {"angle", angle, rules.store.angle, kParticleEntries},
+      {"height", height, rules.store.height, kParticleEntries},
+      {"radiusStep", radiusStep, rules.store.radiusStep, kParticleEntries},
+      {"heightStep", heightStep, rules.store.heightStep, kParticleEntries},
+      {"history", &history[0][0][0], &rules.store.history[0][0][0],
+       kHistorySlots * kHistoryComponents * kParticleEntries},
+  };
+  for (const auto& a : arrays) {
+    const int k = testing::FirstDifference(a.program, a.plain, a.n);
+    if (k >= 0) return ::testing::AssertionFailure() << a.name << " differs at " << k;
+  }
+  if (framesDrawn != rules.framesDrawn || circlesDrawn != rules.circlesDrawn)
+    return ::testing::AssertionFailure() << "the counters differ";
+  static uint8_t program[platform::kWidth * platform::kHeight];
+  static uint8_t plain[platform::kWidth * platform::kHeight];
+  platform::surface.CopyPixels(program);
+  plainScreen.CopyPixels(plain);
+  if (std::memcmp(program, plain, sizeof program) != 0)
+    return ::testing::AssertionFailure() << "the screens differ";
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(PlanPathsTest, EveryPathThisMachineRunsFollowsTheRules) {
+  ASSERT_GE(PlanPaths(), 1);
+  const float counts[] = {1, 2.375f, 15, 60, 61, 100};
+  for (int path = 0; path < PlanPaths(); ++path)
+    for (const float count : counts) {
+      SCOPED_TRACE(::testing::Message() << PlanPathName(path) << ", " << count << " a colour");
+      SetUp();
+      UsePlanPath(path);
+      plainScreen.SelectGraphicsMode();
+      plainScreen.SetWindow(-320, -240, 319, 239);
+      testing::PlainRules rules;
+      rules.screen = &plainScreen;
+      rules.count = pointsPerColor = count;
+      rules.pi = pi;
+      InitParticles();
+      rules.Layout();
+      // A few particles next to their bounds and at depths on the steps.
+      const struct {
+        int p;
+        float r, a, h;
+      } placed[] = {{1, 19.95f, 1.57079637f, 29.95f}, {2, -20, -1.57079637f, -30}, {3, 10, 0, 0}};
+      for (const auto& q : placed) {
+        radius[q.p] = rules.store.radius[q.p] = q.r;
+        angle[q.p] = rules.store.angle[q.p] = q.a;
+        height[q.p] = rules.store.height[q.p] = q.h;
+      }
+      for (int frame = 1; frame <= 40; ++frame) {
+        FrameStep();
+        rules.Frame();
+        ASSERT_TRUE(SameAsRules(rules)) << "frame " << frame;
+      }
+    }
+}
+
+}  // namespace
+}  // namespace helix16

@@ -1,0 +1,190 @@
+// The animation's rules in their plainest form, written from the rules alone for the tests and
+// the fuzz target to hold the program against: the layout, the frame and DrawPoint, every
+// expression in extended precision rounded once where it is stored, a sine and a cosine from
+// the library for every position, nothing remembered from one call to the next. It draws on a
+// screen of its own and can note what is visible at every safe point the rules put in a frame.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "animation/particles.h"
+#include "arithmetic/extended.h"
+#include "platform/surface.h"
+
+namespace helix16::testing {
+
+struct PlainStore {
+  float radius[kParticleEntries] = {}, angle[kParticleEntries] = {}, height[kParticleEntries] = {};
+  float radiusStep[kParticleEntries] = {}, heightStep[kParticleEntries] = {},
+        colorGroup[kParticleEntries] = {};
+  float history[kHistorySlots][kHistoryComponents][kParticleEntries] = {};
+};
+
+class PlainRules {
+ public:
+  using Ext = long double;
+
+  PlainStore store;
+  double framesDrawn = 0, circlesDrawn = 0;
+  float count = 0;  // pointsPerColor
+  double pi = 0;
+  platform::Surface* screen = nullptr;
+  // Called at every safe point of a frame, when set.
+  void (*mark)(const PlainRules& rules, void* context) = nullptr;
+  void* markContext = nullptr;
+  // Called for every circle in place of drawing it on the screen, when set.
+  void (*circle)(float sx, float sy, float radius, int attribute, void* context) = nullptr;
+  void* circleContext = nullptr;
+
+  static int Nearest(Ext v) { return static_cast<int>(std::nearbyint(v)); }
+
+  void Layout() {
+    const float c = 0.1f;
+    for (float g = 0; g <= 3; g = float(Ext(g) + 1)) {
+      const float members = count;
+      for (float i = 1; i <= members; i = float(Ext(i) + 1)) {
+        const Ext s = Ext(g) * count + i;
+        const int p = Nearest(s);
+        if (p < 0 || p >= kParticleEntries) continue;
+        store.radius[p] = float((Ext(g) + 1) / 2);
+        store.angle[p] = float(Ext(i) * pi / 18);
+        store.height[p] = float(Ext(i) / 4);
+        store.radiusStep[p] = float(Ext(i) / 1000 + c);
+        store.heightStep[p] = float(s / 10000 + c);
+        store.colorGroup[p] = g;
+      }
+    }
+  }
+
+  void DrawPoint(float x, float y, float z, float c) {
+    Mark();
+    const float sx = float(Ext(x) / (50 - Ext(y)) * 600);
+    Mark();
+    const float sy = float(Ext(z) / (50 - Ext(y)) * 400 + 10);
+    Mark();
+    if (!(sx > -320 && sx < 319 && sy > -240 && sy < 239 && y > -18)) return;
+    Mark();
+    float dotRadius = float(std::floor((Ext(y) + 20) / 10));
+    Mark();
+    if (dotRadius < 0) {
+      Mark();
+      dotRadius = 0;
+    }
+    Mark();
+    circlesDrawn = double(Ext(circlesDrawn) + 1);
+    Mark();
+    if (circle != nullptr)
+      circle(sx, sy, dotRadius, Nearest(c), circleContext);
+    else
+      screen->DrawCircle(sx, sy, dotRadius, Nearest(c));
+  }
+
+  void Frame() {
+    float* const radius = store.radius;
+    float* const angle = store.angle;
+    float* const height = store.height;
+    float* const radiusStep = store.radiusStep;
+    float* const heightStep = store.heightStep;
+    auto& history = store.history;
+    const bool trailing = count <= 60;
+    const int s = trailing ? 2 : 1;
+    Mark();
+    framesDrawn = double(Ext(framesDrawn) + 1);
+    Mark();
+    float i = float(4 * Ext(count));
+    for (;;) {
+      Mark();
+      if (!(i >= 1)) break;
+      const int p = Nearest(i);
+      if (p < kParticleEntries) {
+        Mark();
+        const float oldX = float(Ext(history[s][0][p]) * cosl(history[s][1][p]));
+        Mark();
+        const float oldY = float(Ext(history[s][0][p]) * sinl(history[s][1][p]));
+        Mark();
+        const float oldZ = history[s][2][p];
+        Mark();
+        DrawPoint(oldX, oldY, oldZ, 0);
+        Mark();
+        const float newX = float(Ext(radius[p]) * cosl(angle[p]));
+        Mark();
+        const float newY = float(Ext(radius[p]) * sinl(angle[p]));
+        Mark();
+        const float newZ = height[p];
+        Mark();
+        float shade = float(std::floor((Ext(newY) + 10) / 5) - 1);
+        Mark();
+        if (shade <= 0) {
+          Mark();
+          shade = 0;
+        }
+        Mark();
+        if (shade >= 3) {
+          Mark();
+          shade = 3;
+        }
+        Mark();
+        shade = float(Ext(store.colorGroup[p]) * 4 + shade);
+        Mark();
+        if (shade == 0) {
+          Mark();
+          shade = 1;
+        }
+        Mark();
+        DrawPoint(newX, newY, newZ, shade);
+        if (trailing)
+          for (int c = 0; c < 3; ++c) {
+            Mark();
+            history[2][c][p] = history[1][c][p];
+          }
+        Mark();
+        history[1][0][p] = radius[p];
+        Mark();
+        history[1][1][p] = angle[p];
+        Mark();
+        history[1][2][p] = height[p];
+        Mark();
+        radius[p] = float(Ext(radius[p]) + radiusStep[p]);
+        Mark();
+        if (std::fabs(radius[p]) > 20) {
+          Mark();
+          radius[p] = radius[p] > 0 ? 20 : -20;
+          Mark();
+          radiusStep[p] = -radiusStep[p];
+        }
+        Mark();
+        // Past the limit the angle goes back by whole turns of the true circle.
+        const Ext sum = Ext(angle[p]) + Ext(pi) / 50;
+        angle[p] = float(sum) > kAngleLimit ? float(sum - kTrueTurn * std::floor(sum / kTrueTurn))
+                                            : float(sum);
+        Mark();
+        height[p] = float(Ext(height[p]) + heightStep[p]);
+        Mark();
+        if (std::fabs(height[p]) > 30) {
+          Mark();
+          height[p] = height[p] > 0 ? 30 : -30;
+          Mark();
+          heightStep[p] = -heightStep[p];
+        }
+      }
+      Mark();
+      i = float(Ext(i) - 1);
+    }
+  }
+
+ private:
+  void Mark() {
+    if (mark != nullptr) mark(*this, markContext);
+  }
+};
+
+// The first entry in which two arrays of singles differ in their bits, or -1.
+inline int FirstDifference(const float* a, const float* b, int n) {
+  for (int k = 0; k < n; ++k)
+    if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0) return k;
+  return -1;
+}
+
+}  // namespace helix16::testing
