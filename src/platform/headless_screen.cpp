@@ -13,7 +13,7 @@ class HeadlessScreen final : public Screen {
  public:
   const char* Name() const override { return "headless"; }
   bool Open(std::string*) override { return true; }
-  void Run(ScreenHost& host) override {
+  void Run(ScreenHost& host, const Surface&, KeySink&) override {
     while (!host.Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   void Close() override {}

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/key_sink.h"
+
 namespace helix16::platform {
 
 // Key codes the screens deliver: printable ASCII as itself, and these.
@@ -21,11 +23,11 @@ inline constexpr int kKeyOther = 0x1FF;  // any other key: ends a wait for "any 
 // It returns when keys may have been queued; returning with the queue still empty is allowed.
 using KeyWaitHook = void (*)(void* context);
 
-class Keyboard {
+class Keyboard final : public KeySink {
  public:
   // Any thread. Pace keys the pace takes change it, function keys whose event is enabled signal
   // it; every other key is queued.
-  void Press(int key);
+  void Press(int key) override;
   // Any thread: queue a key for the console input, whatever it is.
   void Queue(int key);
 

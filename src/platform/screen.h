@@ -1,12 +1,17 @@
 // The screens the surface can be shown on: a desktop window, a terminal, or none (headless).
-// A screen owns only its own handles: it shows the surface as it stands and turns key presses
-// into keyboard calls. It runs on the process's main thread, the display thread.
+// A screen owns only its own handles: it is handed the surface to show and where its keys go, shows
+// the surface as it stands and turns key presses into presses on that sink. It runs on the
+// process's main thread, the display thread.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/key_sink.h"
+
 namespace helix16::platform {
+
+class Surface;
 
 // What a screen asks of the program while it runs.
 class ScreenHost {
@@ -24,9 +29,9 @@ class Screen {
   virtual const char* Name() const = 0;
   // Takes the display. False, with the reason, when this screen cannot run here.
   virtual bool Open(std::string* reason) = 0;
-  // The display thread's loop: presents the surface and delivers keys to `keyboard` until
+  // The display thread's loop: presents `surface` and sends the keys read to `keys` until
   // host.Ended().
-  virtual void Run(ScreenHost& host) = 0;
+  virtual void Run(ScreenHost& host, const Surface& surface, KeySink& keys) = 0;
   // Gives the display back as it was found. Safe to call more than once.
   virtual void Close() = 0;
   // Any thread: host.Ended() may have turned true, so Run should look now rather than when its

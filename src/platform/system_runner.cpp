@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/keyboard.h"
+#include "platform/surface.h"
 #include "platform/timer.h"
 
 namespace helix16::platform {
@@ -93,7 +94,7 @@ std::optional<int> SystemRunner::Run(Entry entry, Screen& screen) {
   });
 
   Host host(options_.quitEndsProcess);
-  screen.Run(host);
+  screen.Run(host, surface, keyboard);
   screen.Close();
   activeScreen = nullptr;
 

@@ -154,14 +154,16 @@ class TerminalScreen final : public Screen {
     return true;
   }
 
-  void Run(ScreenHost& host) override {
+  void Run(ScreenHost& host, const Surface& surface, KeySink& keys) override {
+    shown_ = &surface;
+    keys_ = &keys;
     bool dirty = true;  // something other than the surface asks for an update
     uint64_t shown = 0;
     Clock::time_point next = Clock::now();
     while (!host.Ended()) {
       const Clock::time_point now = Clock::now();
       if (now >= next) {
-        const uint64_t generation = surface.Generation();
+        const uint64_t generation = shown_->Generation();
         if (dirty || generation != shown || pace.Rung() != statusRung_) {
           shown = generation;  // read first: a change during the update is shown next time
           dirty = false;
@@ -200,7 +202,7 @@ class TerminalScreen final : public Screen {
       const KeyMeaning& meaning = keys.keys[k];
       switch (meaning.action) {
         case KeyAction::kPress:
-          keyboard.Press(meaning.key);
+          keys_->Press(meaning.key);
           break;
         case KeyAction::kQuit:
           host.QuitRequested();
@@ -256,12 +258,12 @@ class TerminalScreen final : public Screen {
     if (enlargeShown_) Invalidate();
 
     uint32_t palette[kAttributes];
-    for (int a = 0; a < kAttributes; ++a) palette[a] = surface.PaletteEntry(a);
+    for (int a = 0; a < kAttributes; ++a) palette[a] = shown_->PaletteEntry(a);
     uint8_t order[kAttributes];
     OrderByBrightness(palette, order);
     ResolvePairs(palette);
     frame_.resize(static_cast<size_t>(kWidth) * kHeight);
-    surface.CopyView(frame_.data());
+    shown_->CopyView(frame_.data());
 
     const int top = (LINES - kTextRows) / 2;
     const int left = (COLS - kTextColumns) / 2;
@@ -356,6 +358,8 @@ class TerminalScreen final : public Screen {
     int foreground, background, pair;
   };
 
+  const Surface* shown_ = nullptr;  // what Run shows, and where its keys go
+  KeySink* keys_ = nullptr;
   SCREEN* screen_ = nullptr;
   KeySequences sequences_;                 // F9 and F10 as sent where the description lacks them
   static constexpr int kHangupWaits = 20;  // 10 ms each

@@ -153,7 +153,9 @@ class WindowScreen final : public Screen {
     return true;
   }
 
-  void Run(ScreenHost& host) override {
+  void Run(ScreenHost& host, const Surface& surface, KeySink& keys) override {
+    shown_ = &surface;
+    keys_ = &keys;
     bool dirty = true;  // something other than the surface asks for a presentation
     uint64_t shown = 0;
     Clock::time_point next = Clock::now();
@@ -161,7 +163,7 @@ class WindowScreen final : public Screen {
       ShowPace();
       const Clock::time_point now = Clock::now();
       if (now >= next) {
-        const uint64_t generation = surface.Generation();
+        const uint64_t generation = shown_->Generation();
         if (visible_ && (dirty || generation != shown)) {
           Present();
           shown = generation;
@@ -257,8 +259,8 @@ class WindowScreen final : public Screen {
 
   void Present() {
     uint32_t colours[kAttributes];
-    for (int a = 0; a < kAttributes; ++a) colours[a] = Argb(surface.PaletteEntry(a));
-    surface.CopyView(attributes_.data());  // the text last printed stays readable
+    for (int a = 0; a < kAttributes; ++a) colours[a] = Argb(shown_->PaletteEntry(a));
+    shown_->CopyView(attributes_.data());  // the text last printed stays readable
 
     void* pixels = nullptr;
     int pitch = 0;
@@ -332,13 +334,13 @@ class WindowScreen final : public Screen {
       return;
     }
     if (code == SDLK_F9) {
-      keyboard.Press(kKeyF9);
+      keys_->Press(kKeyF9);
     } else if (code == SDLK_F10) {
-      keyboard.Press(kKeyF10);
+      keys_->Press(kKeyF10);
     } else if (code == SDLK_BACKSPACE) {
-      keyboard.Press(kKeyBackspace);
+      keys_->Press(kKeyBackspace);
     } else if (enter) {
-      keyboard.Press(kKeyEnter);
+      keys_->Press(kKeyEnter);
     } else if (!IsModifier(code)) {
       // Text keys arrive again as SDL_TEXTINPUT right behind this event; a key that brings no
       // printable character counts as some other key.
@@ -350,7 +352,7 @@ class WindowScreen final : public Screen {
     bool printable = false;
     for (const char* c = text; *c != '\0'; ++c) {
       if (*c >= ' ' && *c <= '~') {
-        keyboard.Press(*c);
+        keys_->Press(*c);
         printable = true;
       }
     }
@@ -358,10 +360,12 @@ class WindowScreen final : public Screen {
   }
 
   void FlushOtherKey() {
-    if (otherKey_) keyboard.Press(kKeyOther);
+    if (otherKey_) keys_->Press(kKeyOther);
     otherKey_ = false;
   }
 
+  const Surface* shown_ = nullptr;  // what Run shows, and where its keys go
+  KeySink* keys_ = nullptr;
   std::mutex wakeMutex_;
   bool initialised_ = false;  // written under wakeMutex_ once Run can be woken
   bool visible_ = true;

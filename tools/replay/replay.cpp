@@ -16,8 +16,8 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "platform/system_runner.h"
 #include "platform/surface.h"
+#include "platform/system_runner.h"
 #include "script.h"
 
 namespace helix16::replay {
@@ -201,7 +201,11 @@ class ScriptScreen final : public platform::Screen {
       : in_(in), err_(err), controller_(controller) {}
   const char* Name() const override { return "script"; }
   bool Open(std::string*) override { return true; }
-  void Run(platform::ScreenHost&) override { status_ = RunLines(); }
+  // The script types and presses through the program's own keyboard and events, as the replay
+  // contract has it, and reads the surface for its outputs.
+  void Run(platform::ScreenHost&, const platform::Surface&, platform::KeySink&) override {
+    status_ = RunLines();
+  }
   void Close() override {}
   int Status() const { return status_; }
 
