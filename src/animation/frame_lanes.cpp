@@ -175,12 +175,12 @@ template <typename Lanes_>
 // of 16 from lane 0 otherwise. Each gives the same values; only the lanes worked differ.
 template <typename Body>
 [[gnu::always_inline]] inline void BySpan(int top, Body body) {
-  if (top <= 4)
-    body(FourLanes());
-  else if (top <= 8)
+  if (top > 8) [[likely]]
+    body(FullBlocks());
+  else if (top > 4)
     body(EightLanes());
   else
-    body(FullBlocks());
+    body(FourLanes());
 }
 
 // The vector passes, one a target; the bodies are Lanes and KeepLanes in each.
