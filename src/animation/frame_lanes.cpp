@@ -19,14 +19,27 @@ namespace {
 
 using namespace visit;
 
-// Lanes 0..top rounded up to whole blocks.
-[[gnu::always_inline]] inline int LanesFor(int top) {
-  return (top + kLaneBlock) / kLaneBlock * kLaneBlock;
-}
+// The lanes a pass works on: kFrom up, in whole blocks of kBlock, reaching particle top. The
+// plan's full blocks start at lane 0; a frame of few particles takes one narrow block from lane 1
+// (lane 0 is no particle), so that it pays only for the lanes it visits.
+template <int kBlock, int kStart>
+struct Span {
+  static constexpr int kFrom = kStart;
+  static_assert(kFrom + kBlock <= kLanes);
+  [[gnu::always_inline]] static int LanesFor(int top) {
+    const int n = (top - kFrom + kBlock) / kBlock * kBlock;
+    if (n % kBlock != 0 || n < kBlock || kFrom + n > kLanes) __builtin_unreachable();
+    return n;
+  }
+};
+using FullBlocks = Span<kLaneBlock, 0>;
+using FourLanes = Span<4, 1>;   // particles 1..4
+using EightLanes = Span<8, 1>;  // particles 1..8
 
 // The lanes; one whose values any double path leaves open is marked for the long way. Every
 // array is reached through a pointer of its own, so the compiler sees that none overlaps another,
 // and the lanes come in whole blocks, so no loop has a tail.
+template <typename Lanes_>
 [[gnu::always_inline]] inline void Lanes(const StoreView& store, int slot, const AngleStep& step,
                                          const platform::SpotMap& spots, const KeptPlots& kept,
                                          int top, FramePlan* plan) {
@@ -34,8 +47,8 @@ using namespace visit;
   LaneScratch& lanes = plan->lanes;
   const platform::SpotMap map = spots;
   const AngleStep angleStep = step;
-  const int n = LanesFor(top);
-  if (n % kLaneBlock != 0 || n > kLanes) __builtin_unreachable();
+  const int n = Lanes_::LanesFor(top);
+  constexpr int lo = Lanes_::kFrom;
 
   // The store's entries for the frame: read where they are while the lanes stay within the
   // store, copied (those past the store staying 0) when the last block reaches past it. The
@@ -47,13 +60,13 @@ using namespace visit;
   float* const to[9] = {lanes.radius,     lanes.angle,      lanes.height,
                         lanes.radiusStep, lanes.heightStep, lanes.colorGroup,
                         lanes.erase[0],   lanes.erase[1],   lanes.erase[2]};
-  const bool within = n <= kParticleEntries;
-  const int entries = within ? n : kParticleEntries;
+  const bool within = lo + n <= kParticleEntries;
+  const int end = within ? lo + n : kParticleEntries;
   for (int k = 0; k < 9; ++k) {
     if (within && k >= 3) continue;
     const float* __restrict source = from[k];
     float* __restrict target = to[k];
-    for (int p = 0; p < entries; ++p) target[p] = source[p];
+    for (int p = lo; p < end; ++p) target[p] = source[p];
     if (!within) from[k] = to[k];
   }
 
@@ -71,7 +84,7 @@ using namespace visit;
   // block (a small count) has it under way while the sines are worked out.
   uint32_t* __restrict drawOpen = lanes.drawOpen;
   uint32_t* __restrict restOpen = lanes.restOpen;
-  for (int p = 0; p < n; ++p) {
+  for (int p = lo; p < lo + n; ++p) {
     bool placed;
     const Place now = NearPlace(radii[p], angles[p], heights[p], &placed);
     x[p] = now.x;
@@ -86,7 +99,7 @@ using namespace visit;
     float* __restrict heightSum = out.heightSum;
     float* __restrict heightBound = out.heightBound;
     uint32_t* __restrict reflected = out.reflected;
-    for (int p = 0; p < n; ++p) {
+    for (int p = lo; p < lo + n; ++p) {
       bool radiusOut, heightOut, angled;
       Moved(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p], &radiusOut);
       angleNext[p] = NextAngle(angles[p], angleStep, &angled);
@@ -102,7 +115,7 @@ using namespace visit;
     const float* __restrict eraseA = from[7];
     const float* __restrict eraseH = from[8];
     uint32_t* __restrict newest = lanes.first;
-    for (int p = 0; p < n; ++p) {
+    for (int p = lo; p < lo + n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
       const bool newer = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
                          (kept.key[0][1][p] == ka) & (kept.key[0][2][p] == kh);
@@ -111,25 +124,26 @@ using namespace visit;
       newest[p] = newer;
       restOpen[p] |= !(newer | older);
     }
-    out.erase.TakeEach(newest, kept.plots[0], kept.plots[1], n);
+    out.erase.TakeEach(newest, kept.plots[0], kept.plots[1], lo, n);
   }
   // The new places' plots, and their shades.
-  out.draw.WorkAll(x, y, heights, n, map, drawOpen);
+  out.draw.WorkAll(x, y, heights, lo, n, map, drawOpen);
   {
     float* __restrict shades = out.shade;
     uint32_t* __restrict tests = out.shadeTests;
-    for (int p = 0; p < n; ++p) shades[p] = ShadeOf(y[p], groups[p], &tests[p]);
+    for (int p = lo; p < lo + n; ++p) shades[p] = ShadeOf(y[p], groups[p], &tests[p]);
   }
-  for (int p = 0; p < n; ++p) open[p] = drawOpen[p] | restOpen[p];
+  for (int p = lo; p < lo + n; ++p) open[p] = drawOpen[p] | restOpen[p];
 }
 
 // Each particle's new plot and position kept in place of the older of its two kept ones.
+template <typename Lanes_>
 [[gnu::always_inline]] inline void KeepLanes(const FramePlan& plan, KeptPlots* kept) {
-  const int n = LanesFor(plan.top);
-  if (n % kLaneBlock != 0 || n > kLanes) __builtin_unreachable();
+  const int n = Lanes_::LanesFor(plan.top);
+  constexpr int lo = Lanes_::kFrom;
   uint32_t* __restrict older = kept->older;
   uint32_t* __restrict toFirst = kept->toFirst;
-  for (int p = 0; p < n; ++p) {
+  for (int p = lo; p < lo + n; ++p) {
     toFirst[p] = older[p] == 0;
     older[p] ^= 1;
   }
@@ -138,7 +152,7 @@ using namespace visit;
     const float* __restrict position = positions[c];
     uint32_t* __restrict first = kept->key[0][c];
     uint32_t* __restrict second = kept->key[1][c];
-    for (int p = 0; p < n; ++p) {
+    for (int p = lo; p < lo + n; ++p) {
       const uint32_t key = Bits(position[p]);
       first[p] = toFirst[p] ? key : first[p];
       second[p] = toFirst[p] ? second[p] : key;
@@ -149,42 +163,44 @@ using namespace visit;
   const uint32_t* __restrict open = plan.lanes.drawOpen;
   uint32_t* __restrict firstKnown = kept->known[0];
   uint32_t* __restrict secondKnown = kept->known[1];
-  for (int p = 0; p < n; ++p) {
+  for (int p = lo; p < lo + n; ++p) {
     const uint32_t settled = open[p] == 0;
     firstKnown[p] = toFirst[p] ? settled : firstKnown[p];
     secondKnown[p] = toFirst[p] ? secondKnown[p] : settled;
   }
-  plan.visits[0].draw.GiveEach(toFirst, kept->plots[0], kept->plots[1], n);
+  plan.visits[0].draw.GiveEach(toFirst, kept->plots[0], kept->plots[1], lo, n);
+}
+
+// The lanes' span for a frame's top particle: one narrow block for few particles, whole blocks
+// of 16 from lane 0 otherwise. Each gives the same values; only the lanes worked differ.
+template <typename Body>
+[[gnu::always_inline]] inline void BySpan(int top, Body body) {
+  if (top > 8) [[likely]]
+    body(FullBlocks());
+  else if (top > 4)
+    body(EightLanes());
+  else
+    body(FourLanes());
 }
 
 // The vector passes, one a target; the bodies are Lanes and KeepLanes in each.
 using LanesFunction = void (*)(const StoreView&, int, const AngleStep&, const platform::SpotMap&,
                                const KeptPlots&, int, FramePlan*);
 using KeepFunction = void (*)(const FramePlan&, KeptPlots*);
-void KeepBaseline(const FramePlan& plan, KeptPlots* kept) {
-  KeepLanes(plan, kept);
-}
-[[gnu::target("avx2")]] void KeepAvx2(const FramePlan& plan, KeptPlots* kept) {
-  KeepLanes(plan, kept);
-}
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]] void KeepAvx512(const FramePlan& plan,
-                                                                      KeptPlots* kept) {
-  KeepLanes(plan, kept);
-}
-void LanesBaseline(const StoreView& store, int slot, const AngleStep& step,
-                   const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan) {
-  Lanes(store, slot, step, map, kept, top, plan);
-}
-[[gnu::target("avx2")]] void LanesAvx2(const StoreView& store, int slot, const AngleStep& step,
-                                       const platform::SpotMap& map, const KeptPlots& kept, int top,
-                                       FramePlan* plan) {
-  Lanes(store, slot, step, map, kept, top, plan);
-}
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]] void LanesAvx512(
-    const StoreView& store, int slot, const AngleStep& step, const platform::SpotMap& map,
-    const KeptPlots& kept, int top, FramePlan* plan) {
-  Lanes(store, slot, step, map, kept, top, plan);
-}
+#define HELIX16_PASSES(Name, ...)                                                               \
+  __VA_ARGS__ void Keep##Name(const FramePlan& plan, KeptPlots* kept) {                         \
+    BySpan(plan.top, [&](auto span) { KeepLanes<decltype(span)>(plan, kept); });                \
+  }                                                                                             \
+  __VA_ARGS__ void Lanes##Name(const StoreView& store, int slot, const AngleStep& step,         \
+                               const platform::SpotMap& map, const KeptPlots& kept, int top,    \
+                               FramePlan* plan) {                                               \
+    BySpan(top,                                                                                 \
+           [&](auto span) { Lanes<decltype(span)>(store, slot, step, map, kept, top, plan); }); \
+  }
+HELIX16_PASSES(Baseline)
+HELIX16_PASSES(Avx2, [[gnu::target("avx2")]])
+HELIX16_PASSES(Avx512, [[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]])
+#undef HELIX16_PASSES
 
 struct LanesPath {
   const char* name;

@@ -88,10 +88,10 @@ class Plots {
     return xDecided & yDecided & (inside | !inView);
   }
 
-  // Slots 0..n-1: the plots of the points (x[k], y[k], z[k]) by Work, side by side; open[k] is
-  // set for a slot that Work leaves open, and left as it is otherwise.
+  // Slots from..from+n-1: the plots of the points (x[k], y[k], z[k]) by Work, side by side;
+  // open[k] is set for a slot that Work leaves open, and left as it is otherwise.
   [[gnu::always_inline]] void WorkAll(const float* __restrict x, const float* __restrict y,
-                                      const float* __restrict z, int n,
+                                      const float* __restrict z, int from, int n,
                                       const platform::SpotMap& map, uint32_t* __restrict open) {
     float* __restrict sx = sx_;
     float* __restrict sy = sy_;
@@ -101,7 +101,7 @@ class Plots {
     int32_t* __restrict pixelRadius = pixelRadius_;
     uint32_t* __restrict flags = flags_;
     // The projections, in double.
-    for (int k = 0; k < n; ++k) {
+    for (int k = from; k < from + n; ++k) {
       const double nearness = projection::Nearness(y[k]);
       bool xDecided, yDecided;
       sx[k] = projection::X(x[k], nearness, &xDecided);
@@ -109,7 +109,7 @@ class Plots {
       open[k] |= uint32_t(!xDecided) | uint32_t(!yDecided);
     }
     // The view test, the dot radius (read off its steps, where it is never below 0) and the spot.
-    for (int k = 0; k < n; ++k) {
+    for (int k = from; k < from + n; ++k) {
       const float px = sx[k], py = sy[k];
       const uint32_t inView = uint32_t(px > -320) & uint32_t(px < 319) & uint32_t(py > -240) &
                               uint32_t(py < 239) & uint32_t(y[k] > -18);
@@ -149,28 +149,28 @@ class Plots {
     window_[k] = from.window_[j];
     flags_[k] = from.flags_[j];
   }
-  // Slots 0..n-1 go to the same slots of `a` where first[k] is set, of `b` elsewhere.
+  // Slots from..from+n-1 go to the same slots of `a` where first[k] is set, of `b` elsewhere.
   [[gnu::always_inline]] void GiveEach(const uint32_t* __restrict first, Plots& a, Plots& b,
-                                       int n) const {
-    Spread(sx_, first, a.sx_, b.sx_, n);
-    Spread(sy_, first, a.sy_, b.sy_, n);
-    Spread(radius_, first, a.radius_, b.radius_, n);
-    Spread(centre_, first, a.centre_, b.centre_, n);
-    Spread(window_, first, a.window_, b.window_, n);
-    Spread(pixelRadius_, first, a.pixelRadius_, b.pixelRadius_, n);
-    Spread(flags_, first, a.flags_, b.flags_, n);
+                                       int from, int n) const {
+    Spread(sx_, first, a.sx_, b.sx_, from, n);
+    Spread(sy_, first, a.sy_, b.sy_, from, n);
+    Spread(radius_, first, a.radius_, b.radius_, from, n);
+    Spread(centre_, first, a.centre_, b.centre_, from, n);
+    Spread(window_, first, a.window_, b.window_, from, n);
+    Spread(pixelRadius_, first, a.pixelRadius_, b.pixelRadius_, from, n);
+    Spread(flags_, first, a.flags_, b.flags_, from, n);
   }
 
-  // Slots 0..n-1 take the same slots of `a` where first[k] is set, of `b` elsewhere.
+  // Slots from..from+n-1 take the same slots of `a` where first[k] is set, of `b` elsewhere.
   [[gnu::always_inline]] void TakeEach(const uint32_t* __restrict first, const Plots& a,
-                                       const Plots& b, int n) {
-    Pick(sx_, first, a.sx_, b.sx_, n);
-    Pick(sy_, first, a.sy_, b.sy_, n);
-    Pick(radius_, first, a.radius_, b.radius_, n);
-    Pick(centre_, first, a.centre_, b.centre_, n);
-    Pick(window_, first, a.window_, b.window_, n);
-    Pick(pixelRadius_, first, a.pixelRadius_, b.pixelRadius_, n);
-    Pick(flags_, first, a.flags_, b.flags_, n);
+                                       const Plots& b, int from, int n) {
+    Pick(sx_, first, a.sx_, b.sx_, from, n);
+    Pick(sy_, first, a.sy_, b.sy_, from, n);
+    Pick(radius_, first, a.radius_, b.radius_, from, n);
+    Pick(centre_, first, a.centre_, b.centre_, from, n);
+    Pick(window_, first, a.window_, b.window_, from, n);
+    Pick(pixelRadius_, first, a.pixelRadius_, b.pixelRadius_, from, n);
+    Pick(flags_, first, a.flags_, b.flags_, from, n);
   }
 
  private:
@@ -184,16 +184,17 @@ class Plots {
 
   template <typename T>
   [[gnu::always_inline]] static void Pick(T* __restrict to, const uint32_t* __restrict first,
-                                          const T* __restrict a, const T* __restrict b, int n) {
-    for (int k = 0; k < n; ++k) to[k] = first[k] ? a[k] : b[k];
+                                          const T* __restrict a, const T* __restrict b, int from,
+                                          int n) {
+    for (int k = from; k < from + n; ++k) to[k] = first[k] ? a[k] : b[k];
   }
   template <typename T>
-  [[gnu::always_inline]] static void Spread(const T* __restrict from,
+  [[gnu::always_inline]] static void Spread(const T* __restrict source,
                                             const uint32_t* __restrict first, T* __restrict a,
-                                            T* __restrict b, int n) {
-    for (int k = 0; k < n; ++k) {
-      a[k] = first[k] ? from[k] : a[k];
-      b[k] = first[k] ? b[k] : from[k];
+                                            T* __restrict b, int from, int n) {
+    for (int k = from; k < from + n; ++k) {
+      a[k] = first[k] ? source[k] : a[k];
+      b[k] = first[k] ? b[k] : source[k];
     }
   }
 

@@ -60,7 +60,8 @@ class PlanPathsTest : public testing::SystemFixture {
 
 TEST_F(PlanPathsTest, EveryPathThisMachineRunsFollowsTheRules) {
   ASSERT_GE(PlanPaths(), 1);
-  const float counts[] = {1, 2.375f, 15, 60, 61, 100};
+  // 1 to 2 a colour take the narrow blocks (up to 4 and up to 8 particles), the rest whole ones.
+  const float counts[] = {1, 1.125f, 1.75f, 2, 2.375f, 15, 60, 61, 100};
   for (int path = 0; path < PlanPaths(); ++path)
     for (const float count : counts) {
       SCOPED_TRACE(::testing::Message() << PlanPathName(path) << ", " << count << " a colour");
