@@ -1,7 +1,7 @@
 // helix16-bench: measures the real program (the same start-up, handlers, frame step and
 // platform as helix16) on a chosen screen, or the pace-setter, or the micro-benchmarks.
 //
-//   helix16-bench [--screen headless|window|terminal] [--count N] [--seconds S]
+//   helix16-bench [--screen headless|window|terminal] [--count N] [--seconds S] [--threads N]
 //   helix16-bench --pace [--count N] [--seconds S]
 //   helix16-bench --limit [--count N] [--seconds S]   the program, the pace-setter and the limit
 //                          (the same frames' circles replayed as bare stores), with the ratios
@@ -10,6 +10,8 @@
 // Prints one line: fps=<f> cps=<f> frames=<n> circles=<n> rss_kib=<n>, measured over wall time
 // from the synchronising tick to the F10 that ends the run; --limit prints one such line for
 // each of the three and then pace_ratio=<program / pace-setter> limit_fraction=<program / limit>.
+// The program's line ends with workers=<n>, the threads that planned its frames ahead: the
+// program's own choice, or --threads N (0: the one-thread frame step).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "animation/frame_workers.h"
 #include "limit.h"
 #include "pace.h"
 #include "platform/events.h"
@@ -107,9 +110,11 @@ class Host final : public ScreenHost {
   void QuitRequested() override { keyboard.Press(kKeyF10); }
 };
 
-void Report(double seconds, double frames, double circles) {
-  std::printf("fps=%.2f cps=%.2f frames=%.0f circles=%.0f rss_kib=%ld\n", frames / seconds,
+void Report(double seconds, double frames, double circles, int workers = -1) {
+  std::printf("fps=%.2f cps=%.2f frames=%.0f circles=%.0f rss_kib=%ld", frames / seconds,
               circles / seconds, frames, circles, PeakResidentKib());
+  if (workers >= 0) std::printf(" workers=%d", workers);
+  std::printf("\n");
 }
 
 struct Rate {
@@ -157,7 +162,8 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
   }
   // Both counters were zeroed by the synchronising tick; the system thread has ended.
   const double elapsed = std::chrono::duration<double>(end - clock.FirstTick()).count();
-  Report(elapsed, framesDrawn, circlesDrawn);
+  Report(elapsed, framesDrawn, circlesDrawn,
+         FrameWorkersFor(std::strtof(count.c_str(), nullptr)));
   lastProgramRate = {framesDrawn / elapsed, true};
   return 0;
 }
@@ -204,6 +210,8 @@ int main(int argc, char** argv) {
       count = value();
     else if (arg == "--seconds")
       seconds = std::strtod(value().c_str(), nullptr);
+    else if (arg == "--threads")
+      helix16::SetFrameWorkers(std::atoi(value().c_str()));
     else if (arg == "--pace")
       pace = true;
     else if (arg == "--limit")
@@ -211,7 +219,8 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "usage: helix16-bench [--screen headless|window|terminal] [--count N] "
-                   "[--seconds S] [--pace | --limit] | --micro [benchmark options]\n");
+                   "[--seconds S] [--threads N] [--pace | --limit] | --micro [benchmark "
+                   "options]\n");
       return 2;
     }
   }

@@ -3,6 +3,7 @@
 #include "animation/startup.h"
 
 #include "animation/frame_step.h"
+#include "animation/frame_workers.h"
 #include "animation/particles.h"
 #include "platform/console.h"
 #include "platform/events.h"
@@ -65,11 +66,13 @@ void RunProgram() {
   SafePoint();
   InitParticles();  // 16.
 
-  // 17. The main loop: no exit test; F10 or a fatal failure unwinds out of it.
+  // 17. The main loop: no exit test; F10 or a fatal failure unwinds out of it, and stops the
+  // threads that plan its frames ahead.
+  FrameWorkers frames;
   platform::runStatus.mainLoopStarted.store(true, std::memory_order_relaxed);
   for (;;) {
     SafePoint();
-    FrameStep();
+    frames.Step();  // FrameStep(), with its plans made on other cores where that pays
     platform::FrameCompleted();
   }
 }

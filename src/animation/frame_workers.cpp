@@ -1,0 +1,308 @@
+// Frames planned ahead on other cores (frame_workers.h).
+//
+// Each worker owns a part of the particles, low..high, a copy of those entries of the store and
+// its own kept plots. For frame after frame it plans its part from the copy (PlanFrame), keeps
+// the plots (KeepPlots), hands the plan to the system thread through a ring of kDepth slots, and
+// moves its copy on as the commit will move the store: the store writes of its visits, in
+// visiting order, from the plan's next-store values. The system thread takes each frame's slots
+// in order and commits them (CommitFrame), then frees them.
+//
+// The ring's lines are never shared by a writer and a reader at once: a slot is written only
+// while it is free and read only once it is handed over; each worker's count of planned frames
+// and the system thread's count of committed ones lie on lines of their own, and each side reads
+// the other's count only when the count it read last no longer lets it go on. A part's records
+// lie one after another in visiting order, so the system thread reads them as one stream and
+// asks for them well ahead (VisitReader in frame_step.cpp). Written with ordinary stores: on this
+// machine stores that pass by the caches were no faster at 100 points a colour and slower at
+// small counts (docs/performance.md).
+#include "animation/frame_workers.h"
+
+#include <emmintrin.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "animation/frame_plan.h"
+#include "animation/frame_step.h"
+#include "animation/particles.h"
+#include "animation/startup.h"
+#include "arithmetic/extended.h"
+#include "platform/surface.h"
+
+namespace helix16 {
+
+namespace {
+
+std::atomic<int> requestedWorkers{-1};
+
+// Frames a worker may plan ahead of the commit. Two would do while the workers keep up; the
+// others absorb a worker's stall (a preemption) without stalling the commit.
+constexpr uint32_t kDepth = 4;
+
+// Cache lines, and the pauses a waiting thread spins before it sleeps: some tens of
+// microseconds, many frames' worth, so that in a steady run nothing sleeps.
+constexpr size_t kLine = 64;
+constexpr int kSpins = 1 << 12;
+// The bytes at the start of each part's records asked for before the commit begins: as far as
+// the commit asks ahead within a part (VisitReader in frame_step.cpp).
+constexpr size_t kRunAhead = 17 * sizeof(VisitRecord);
+
+// Points a worker plans at the least: below it, handing the part over costs more than planning
+// it on the system thread (docs/performance.md, "Frames planned on other cores").
+constexpr int kLeastParticlesAWorker = 48;
+// Beyond this many workers the commit alone sets the pace, and more only add hand-offs.
+constexpr int kMostUsefulWorkers = 4;
+
+// The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
+int Visited(float count) {
+  const float first = float(4 * Ext(count));
+  if (!(first >= 1)) return 0;
+  return std::min(RoundedIndex(first), kParticleEntries - 1);
+}
+
+// A worker's copy of its part of the store.
+struct StoreCopy {
+  float radius[kParticleEntries], angle[kParticleEntries], height[kParticleEntries];
+  float radiusStep[kParticleEntries], heightStep[kParticleEntries];
+  float colorGroup[kParticleEntries];
+  float history[kHistorySlots][kHistoryComponents][kParticleEntries];
+
+  StoreView View() const {
+    return {radius, angle, height, radiusStep, heightStep, colorGroup, history};
+  }
+  void Take(const StoreView& from) {
+    std::memcpy(radius, from.radius, sizeof radius);
+    std::memcpy(angle, from.angle, sizeof angle);
+    std::memcpy(height, from.height, sizeof height);
+    std::memcpy(radiusStep, from.radiusStep, sizeof radiusStep);
+    std::memcpy(heightStep, from.heightStep, sizeof heightStep);
+    std::memcpy(colorGroup, from.colorGroup, sizeof colorGroup);
+    std::memcpy(history, from.history, sizeof history);
+  }
+
+  // The store writes of particle p's visit, as the commit makes them (steps 3f to 3j).
+  void MoveOn(int p, const VisitPlans& visit, bool trailing) {
+    for (int c = 0; c < kHistoryComponents && trailing; ++c) history[2][c][p] = history[1][c][p];
+    history[1][0][p] = radius[p];
+    history[1][1][p] = angle[p];
+    history[1][2][p] = height[p];
+    radius[p] = visit.radiusSum[p];
+    if (visit.reflected[p] & VisitPlans::kRadius) {
+      radius[p] = visit.radiusBound[p];
+      radiusStep[p] = -radiusStep[p];
+    }
+    angle[p] = visit.angleNext[p];
+    height[p] = visit.heightSum[p];
+    if (visit.reflected[p] & VisitPlans::kHeight) {
+      height[p] = visit.heightBound[p];
+      heightStep[p] = -heightStep[p];
+    }
+  }
+};
+
+// A frame's visits of one part, one record after another in visiting order: the commit reads
+// them as one stream, the processor fetching ahead. Room for two visits a particle.
+struct alignas(kLine) Run {
+  VisitRecord records[2 * kParticleEntries];
+};
+
+// Particle p's visit, as a record of its own.
+void Record(const VisitPlans& visit, int p, VisitRecord* to) {
+  to->erase.Take(0, visit.erase, p);
+  to->draw.Take(0, visit.draw, p);
+  to->shade[0] = visit.shade[p];
+  to->shadeTests[0] = visit.shadeTests[p];
+  to->radiusSum[0] = visit.radiusSum[p];
+  to->radiusBound[0] = visit.radiusBound[p];
+  to->angleNext[0] = visit.angleNext[p];
+  to->heightSum[0] = visit.heightSum[p];
+  to->heightBound[0] = visit.heightBound[p];
+  to->reflected[0] = visit.reflected[p];
+}
+
+// Waits until ready() or stop, spinning first, then sleeping on `word` (whose change wakes it).
+// False when stopped.
+template <typename Ready>
+bool Await(const std::atomic<uint32_t>& word, const std::atomic<bool>& stop, Ready ready) {
+  for (int spin = 0; spin < kSpins; ++spin) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    if (ready()) return true;
+    _mm_pause();
+  }
+  for (;;) {
+    const uint32_t seen = word.load(std::memory_order_acquire);
+    if (stop.load(std::memory_order_acquire)) return false;
+    if (ready()) return true;
+    word.wait(seen, std::memory_order_acquire);
+  }
+}
+
+}  // namespace
+
+void SetFrameWorkers(int workers) {
+  requestedWorkers.store(workers, std::memory_order_relaxed);
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+int ChosenFrameWorkers(float count, int cores) {
+  const int spare = cores - 1 - (cores > 2 ? 1 : 0);
+  const int useful = Visited(count) / kLeastParticlesAWorker;
+  return std::max(0, std::min({spare, useful, kMostUsefulWorkers}));
+}
+
+struct FrameWorkers::Crew {
+  struct alignas(kLine) Worker {
+    // Written by the worker, read by the system thread; a line of its own.
+    alignas(kLine) std::atomic<uint32_t> planned{0};  // frames handed over
+    alignas(kLine) int low = 0, high = 0;
+    std::thread thread;
+    StoreCopy store;
+    KeptPlots kept;
+    FramePlan plan;
+    uint32_t committed = 0;  // the latest count of committed frames this worker has read
+    Run staged;              // the frame's records, made here and copied to the ring at once
+    Run ring[kDepth];
+  };
+
+  // Written by the system thread, read by the workers; lines of their own.
+  alignas(kLine) std::atomic<uint32_t> committed{0};  // frames committed; changed to wake at stop
+  alignas(kLine) std::atomic<bool> stop{false};
+
+  alignas(kLine) uint32_t next = 0;  // the system thread's: the frame to commit
+  int workers = 0;
+  PlannedParts parts;
+  uint8_t partOf[kParticleEntries] = {};
+  const VisitRecord* runs[kMostFrameWorkers] = {};
+  uint32_t planned[kMostFrameWorkers] = {};  // the latest count of each worker's read here
+  std::unique_ptr<Worker[]> crew;
+
+  float count = 0;
+  double pi = 0;
+  platform::SpotMap map;
+
+  // The part's visits as records into the run, in visiting order, and the copy of the store
+  // moved on by them.
+  static int RecordAndMoveOn(Worker& w, Run* run) {
+    const FramePlan& plan = w.plan;
+    int n = 0;
+    if (!plan.twice) {
+      for (int p = plan.top; p >= plan.low; --p) {
+        Record(plan.visits[0], p, &run->records[n++]);
+        w.store.MoveOn(p, plan.visits[0], plan.trailing);
+      }
+      return n;
+    }
+    int previous = -1;
+    for (float i = plan.first; i >= 1; i = SingleSum(i, -1)) {
+      const int p = RoundedIndex(i);
+      if (p > plan.top || p < plan.low) continue;
+      const VisitPlans& visit = plan.visits[p == previous ? 1 : 0];
+      Record(visit, p, &run->records[n++]);
+      w.store.MoveOn(p, visit, plan.trailing);
+      previous = p;
+    }
+    return n;
+  }
+
+  void Plan(Worker& w) {
+    const StoreView view = w.store.View();
+    for (uint32_t frame = 0;; ++frame) {
+      // A free slot: the count read last time tells, until the worker is kDepth frames ahead.
+      if (frame - w.committed >= kDepth &&
+          !Await(committed, stop, [&] {
+            w.committed = committed.load(std::memory_order_acquire);
+            return frame - w.committed < kDepth;
+          }))
+        return;
+      if (stop.load(std::memory_order_relaxed)) return;
+      PlanFrame(view, count, pi, map, w.kept, &w.plan, w.low, w.high);
+      KeepPlots(w.plan, &w.kept);
+      const int n = RecordAndMoveOn(w, &w.staged);
+      std::memcpy(w.ring[frame % kDepth].records, w.staged.records, n * sizeof(VisitRecord));
+      w.planned.store(frame + 1, std::memory_order_release);
+      w.planned.notify_one();
+    }
+  }
+
+  Crew(int n, const StoreView& store) : workers(n), crew(new Worker[n]) {
+    count = pointsPerColor;
+    pi = helix16::pi;
+    map = platform::surface.Spots();
+    parts.first = float(4 * Ext(count));
+    parts.trailing = Trailing(count);
+    parts.partOf = partOf;
+    parts.runs = runs;
+    // Equal parts of 1..top, the highest first (the commit meets them in that order).
+    const int top = Visited(count);
+    for (int k = 0; k < n; ++k) {
+      Worker& w = crew[k];
+      w.high = top - top * k / n;
+      w.low = top - top * (k + 1) / n + 1;
+      for (int p = w.low; p <= w.high; ++p) partOf[p] = static_cast<uint8_t>(k);
+      w.store.Take(store);
+    }
+    for (int k = 0; k < n; ++k) crew[k].thread = std::thread([this, k] { Plan(crew[k]); });
+  }
+
+  ~Crew() {
+    stop.store(true, std::memory_order_release);
+    committed.fetch_add(1, std::memory_order_release);  // wakes a worker asleep on a full ring
+    committed.notify_all();
+    for (int k = 0; k < workers; ++k) crew[k].thread.join();
+  }
+
+  void Step() {
+    const uint32_t frame = next;
+    for (int k = 0; k < workers; ++k) {
+      Worker& w = crew[k];
+      if (planned[k] == frame)
+        Await(w.planned, stop, [&] {
+          planned[k] = w.planned.load(std::memory_order_acquire);
+          return planned[k] != frame;
+        });
+      runs[k] = w.ring[frame % kDepth].records;
+      // The start of each run, asked for now: the commit reads further ahead as it goes.
+      const char* start = reinterpret_cast<const char*>(runs[k]);
+      for (size_t b = 0; b < kRunAhead; b += kLine) __builtin_prefetch(start + b);
+    }
+    CommitFrame(parts);
+    next = frame + 1;
+    committed.store(next, std::memory_order_release);
+    committed.notify_all();
+  }
+};
+
+int FrameWorkersFor(float count) {
+  const int requested = requestedWorkers.load(std::memory_order_relaxed);
+  const int n = requested < 0 ? ChosenFrameWorkers(count, UsableCores()) : requested;
+  return std::max(0, std::min({n, Visited(count), kMostFrameWorkers}));
+}
+
+FrameWorkers::FrameWorkers() {
+  if (const int n = FrameWorkersFor(pointsPerColor); n > 0)
+    crew_ = std::make_unique<Crew>(n, ProgramStore());
+}
+
+FrameWorkers::~FrameWorkers() = default;
+
+void FrameWorkers::Step() {
+  if (crew_ == nullptr)
+    FrameStep();
+  else
+    crew_->Step();
+}
+
+int FrameWorkers::Workers() const {
+  return crew_ == nullptr ? 0 : crew_->workers;
+}
+
+}  // namespace helix16
