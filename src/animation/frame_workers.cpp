@@ -52,9 +52,9 @@ constexpr size_t kRunAhead = 17 * sizeof(VisitRecord);
 
 // Points a worker plans at the least: below it, handing the part over costs more than planning
 // it on the system thread (docs/performance.md, "Frames planned on other cores").
-constexpr int kLeastParticlesAWorker = 48;
+constexpr int kLeastParticlesAWorker = 120;
 // Beyond this many workers the commit alone sets the pace, and more only add hand-offs.
-constexpr int kMostUsefulWorkers = 4;
+constexpr int kMostUsefulWorkers = 1;
 
 // The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
 int Visited(float count) {

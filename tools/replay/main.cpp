@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "animation/frame_workers.h"
 #include "replay.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: helix16-replay [SCRIPT]\n";
     return 2;
   }
+  // The frames planned ahead on two workers whatever the count and the machine, so that every
+  // replayed run takes the threaded path, whose state at every safe point is the one-thread
+  // path's (the commit makes every store write in its place).
+  helix16::SetFrameWorkers(2);
   int status;
   if (argc == 2) {
     std::ifstream script(argv[1]);
