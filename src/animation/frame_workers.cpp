@@ -50,11 +50,13 @@ constexpr int kSpins = 1 << 12;
 // the commit asks ahead within a part (VisitReader in frame_step.cpp).
 constexpr size_t kRunAhead = 17 * sizeof(VisitRecord);
 
-// Points a worker plans at the least: below it, handing the part over costs more than planning
-// it on the system thread (docs/performance.md, "Frames planned on other cores").
-constexpr int kLeastParticlesAWorker = 120;
-// Beyond this many workers the commit alone sets the pace, and more only add hand-offs.
-constexpr int kMostUsefulWorkers = 1;
+// The workers that pay, by the particles a frame visits (medians of alternated runs,
+// docs/performance.md, "Frames planned on other cores"): below 100 particles handing the plan
+// over costs more than it saves; from 180 a second worker pays; beyond two the commit alone sets
+// the pace and more workers only add hand-offs.
+constexpr struct {
+  int particles, workers;
+} kWorkersThatPay[] = {{100, 1}, {180, 2}};
 
 // The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
 int Visited(float count) {
@@ -155,8 +157,10 @@ int UsableCores() {
 
 int ChosenFrameWorkers(float count, int cores) {
   const int spare = cores - 1 - (cores > 2 ? 1 : 0);
-  const int useful = Visited(count) / kLeastParticlesAWorker;
-  return std::max(0, std::min({spare, useful, kMostUsefulWorkers}));
+  int useful = 0;
+  for (const auto& pays : kWorkersThatPay)
+    if (Visited(count) >= pays.particles) useful = pays.workers;
+  return std::max(0, std::min(spare, useful));
 }
 
 struct FrameWorkers::Crew {

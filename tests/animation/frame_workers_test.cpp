@@ -261,10 +261,11 @@ TEST(FrameWorkersChoice, FromTheCoresAndTheCount) {
     float count;
     int cores, workers;
   } cases[] = {
-      {100, 15, 1}, {100, 2, 1},  {100, 1, 0},  // a core for the system thread
-      {100, 3, 1},                             // and one for the display where there are more
-      {7, 15, 0},   {15, 15, 0},  {0.5f, 15, 0}, {0, 15, 0},  // hand-offs that cost more
-      {30, 15, 1},  {30, 2, 1},   {-3, 15, 0},
+      {100, 15, 2}, {100, 2, 1},     {100, 1, 0},  // a core for the system thread
+      {100, 3, 1},  {100, 4, 2},                  // and one for the display where there are more
+      {7, 15, 0},   {15, 15, 0},     {0.5f, 15, 0}, {0, 15, 0}, {-3, 15, 0},  // hand-offs cost more
+      {25, 15, 1},  {24.75f, 15, 0},              // 100 particles and 99
+      {30, 15, 1},  {30, 2, 1},      {45, 15, 2},   {44.75f, 15, 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ChosenFrameWorkers(c.count, c.cores), c.workers)
