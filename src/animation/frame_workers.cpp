@@ -54,9 +54,7 @@ constexpr size_t kRunAhead = 17 * sizeof(VisitRecord);
 // docs/performance.md, "Frames planned on other cores"): below 100 particles handing the plan
 // over costs more than it saves; from 180 a second worker pays; beyond two the commit alone sets
 // the pace and more workers only add hand-offs.
-constexpr struct {
-  int particles, workers;
-} kWorkersThatPay[] = {{100, 1}, {180, 2}};
+constexpr struct { int particles, workers; } kWorkersThatPay[] = {{100, 1}, {180, 2}};
 
 // The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
 int Visited(float count) {
@@ -83,6 +81,37 @@ struct StoreCopy {
     std::memcpy(heightStep, from.heightStep, sizeof heightStep);
     std::memcpy(colorGroup, from.colorGroup, sizeof colorGroup);
     std::memcpy(history, from.history, sizeof history);
+  }
+
+  // The frame's store writes of the plan's particles, each visited once: the commit's, particle
+  // by particle, in loops over the part. (A particle below the first visit's fraction that no
+  // visit reaches is moved on too: no plan of it is ever handed over.)
+  void MoveOnAll(const FramePlan& plan) {
+    const int low = plan.low, n = plan.top + 1 - low;
+    if (n <= 0) return;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(float);
+    if (plan.trailing)
+      for (int c = 0; c < kHistoryComponents; ++c)
+        std::memcpy(&history[2][c][low], &history[1][c][low], bytes);
+    std::memcpy(&history[1][0][low], &radius[low], bytes);
+    std::memcpy(&history[1][1][low], &angle[low], bytes);
+    std::memcpy(&history[1][2][low], &height[low], bytes);
+    const VisitPlans& visit = plan.visits[0];
+    Moved(visit.radiusSum, visit.radiusBound, visit.reflected, VisitPlans::kRadius, low, n, radius,
+          radiusStep);
+    Moved(visit.heightSum, visit.heightBound, visit.reflected, VisitPlans::kHeight, low, n, height,
+          heightStep);
+    std::memcpy(&angle[low], &visit.angleNext[low], bytes);
+  }
+  // A value and its step moved on: the sum, or the bound and the step turned round.
+  static void Moved(const float* __restrict sum, const float* __restrict bound,
+                    const uint32_t* __restrict reflected, uint32_t bit, int low, int n,
+                    float* __restrict value, float* __restrict step) {
+    for (int p = low; p < low + n; ++p) {
+      const bool out = (reflected[p] & bit) != 0;
+      value[p] = out ? bound[p] : sum[p];
+      step[p] = out ? -step[p] : step[p];
+    }
   }
 
   // The store writes of particle p's visit, as the commit makes them (steps 3f to 3j).
@@ -199,10 +228,8 @@ struct FrameWorkers::Crew {
     const FramePlan& plan = w.plan;
     int n = 0;
     if (!plan.twice) {
-      for (int p = plan.top; p >= plan.low; --p) {
-        Record(plan.visits[0], p, &run->records[n++]);
-        w.store.MoveOn(p, plan.visits[0], plan.trailing);
-      }
+      for (int p = plan.top; p >= plan.low; --p) Record(plan.visits[0], p, &run->records[n++]);
+      w.store.MoveOnAll(plan);
       return n;
     }
     int previous = -1;
@@ -221,8 +248,7 @@ struct FrameWorkers::Crew {
     const StoreView view = w.store.View();
     for (uint32_t frame = 0;; ++frame) {
       // A free slot: the count read last time tells, until the worker is kDepth frames ahead.
-      if (frame - w.committed >= kDepth &&
-          !Await(committed, stop, [&] {
+      if (frame - w.committed >= kDepth && !Await(committed, stop, [&] {
             w.committed = committed.load(std::memory_order_acquire);
             return frame - w.committed < kDepth;
           }))

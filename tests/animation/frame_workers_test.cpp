@@ -3,6 +3,8 @@
 // F9 presses before the same frames. After every frame the counters, the statistics, the store,
 // the screen and, where a hook watches them, the safe points passed must agree bit for bit. And
 // the workers end with the main loop, however it is left.
+#include "animation/frame_workers.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "animation/frame_step.h"
-#include "animation/frame_workers.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
@@ -72,8 +73,8 @@ Snapshot Take() {
 std::string Difference(const Snapshot& mine, const Snapshot& theirs) {
   if (mine.framesDrawn != theirs.framesDrawn || mine.circlesDrawn != theirs.circlesDrawn)
     return "counters " + std::to_string(mine.framesDrawn) + ", " +
-           std::to_string(mine.circlesDrawn) + " instead of " +
-           std::to_string(theirs.framesDrawn) + ", " + std::to_string(theirs.circlesDrawn);
+           std::to_string(mine.circlesDrawn) + " instead of " + std::to_string(theirs.framesDrawn) +
+           ", " + std::to_string(theirs.circlesDrawn);
   if (mine.safePoints != theirs.safePoints)
     return std::to_string(mine.safePoints) + " safe points instead of " +
            std::to_string(theirs.safePoints);
@@ -153,13 +154,13 @@ TEST_F(FrameWorkersTest, AgreeWithTheOneThreadFrameFrameByFrame) {
       {1, 3000, 2, false},     {2.5f, 1500, 3, true},  // fractional: parts of unequal counts
       {0.625f, 600, 1, false},                         // particle 2 visited twice a frame
       {9.875f, 800, 4, false},                         // every even particle visited twice
-      {7, 1500, 1, true},      {10, 1500, 2, false},   {60, 500, 4, true},  // trailing mode
-      {61, 500, 3, false},     {99.875f, 300, 5, false},                    // plain mode
+      {7, 1500, 1, true},      {10, 1500, 2, false},     {60, 500, 4, true},  // trailing mode
+      {61, 500, 3, false},     {99.875f, 300, 5, false},                      // plain mode
       {100, 300, 1, false},    {100, 200, 7, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " points a colour, " << c.workers
-                                    << " workers, watched " << c.watched);
+                                      << " workers, watched " << c.watched);
     SetUp();
     Start(c.count);
     if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
@@ -262,9 +263,10 @@ TEST(FrameWorkersChoice, FromTheCoresAndTheCount) {
     int cores, workers;
   } cases[] = {
       {100, 15, 2}, {100, 2, 1},     {100, 1, 0},  // a core for the system thread
-      {100, 3, 1},  {100, 4, 2},                  // and one for the display where there are more
-      {7, 15, 0},   {15, 15, 0},     {0.5f, 15, 0}, {0, 15, 0}, {-3, 15, 0},  // hand-offs cost more
-      {25, 15, 1},  {24.75f, 15, 0},              // 100 particles and 99
+      {100, 3, 1},  {100, 4, 2},                   // and one for the display where there are more
+      {7, 15, 0},   {15, 15, 0},     {0.5f, 15, 0}, {0, 15, 0},
+      {-3, 15, 0},                    // hand-offs cost more
+      {25, 15, 1},  {24.75f, 15, 0},  // 100 particles and 99
       {30, 15, 1},  {30, 2, 1},      {45, 15, 2},   {44.75f, 15, 1},
   };
   for (const Case& c : cases)
