@@ -212,6 +212,7 @@ struct FrameWorkers::Crew {
 
   alignas(kLine) uint32_t next = 0;  // the system thread's: the frame to commit
   int workers = 0;
+  int own = 0;  // 1 when the system thread plans a part too
   PlannedParts parts;
   uint8_t partOf[kParticleEntries] = {};
   const VisitRecord* runs[kMostFrameWorkers] = {};
@@ -263,7 +264,16 @@ struct FrameWorkers::Crew {
     }
   }
 
-  Crew(int n, const StoreView& store) : workers(n), crew(new Worker[n]) {
+  // With one worker and 300 particles or more, the system thread plans the lowest seventh
+  // itself: the worker, with the whole plan and its hand-over, would otherwise set the pace
+  // (on two cores at 100 points a colour 1.55 x the one-thread frame against 1.26 x; below 300
+  // particles the system thread's own plan costs more than the wait it saves).
+  static constexpr int kOwnShareOfOne = 7, kOwnFrom = 300;
+
+  Crew(int n, const StoreView& store)
+      : workers(n),
+        own(n == 1 && Visited(pointsPerColor) >= kOwnFrom ? 1 : 0),
+        crew(new Worker[n + own]) {
     count = pointsPerColor;
     pi = helix16::pi;
     map = platform::surface.Spots();
@@ -271,12 +281,14 @@ struct FrameWorkers::Crew {
     parts.trailing = Trailing(count);
     parts.partOf = partOf;
     parts.runs = runs;
-    // Equal parts of 1..top, the highest first (the commit meets them in that order).
+    // Equal parts of 1..top, the highest first (the commit meets them in that order), and the
+    // system thread's own below them.
     const int top = Visited(count);
-    for (int k = 0; k < n; ++k) {
+    const int shared = own ? top - top / kOwnShareOfOne : top;
+    for (int k = 0; k < n + own; ++k) {
       Worker& w = crew[k];
-      w.high = top - top * k / n;
-      w.low = top - top * (k + 1) / n + 1;
+      w.high = k < n ? top - shared * k / n : top - shared;
+      w.low = k < n ? top - shared * (k + 1) / n + 1 : 1;
       for (int p = w.low; p <= w.high; ++p) partOf[p] = static_cast<uint8_t>(k);
       w.store.Take(store);
     }
@@ -292,6 +304,13 @@ struct FrameWorkers::Crew {
 
   void Step() {
     const uint32_t frame = next;
+    if (own) {
+      Worker& w = crew[workers];
+      PlanFrame(w.store.View(), count, pi, map, w.kept, &w.plan, w.low, w.high);
+      KeepPlots(w.plan, &w.kept);
+      RecordAndMoveOn(w, &w.staged);
+      runs[workers] = w.staged.records;
+    }
     for (int k = 0; k < workers; ++k) {
       Worker& w = crew[k];
       if (planned[k] == frame)
