@@ -42,10 +42,12 @@ std::atomic<int> requestedWorkers{-1};
 // others absorb a worker's stall (a preemption) without stalling the commit.
 constexpr uint32_t kDepth = 4;
 
-// Cache lines, and the pauses a waiting thread spins before it sleeps: some tens of
-// microseconds, many frames' worth, so that in a steady run nothing sleeps.
+// Cache lines; the pauses a waiting thread spins (a few microseconds) and the times it then gives
+// its core away (some hundreds of microseconds, many frames' worth) before it sleeps, so that in
+// a steady run nothing sleeps.
 constexpr size_t kLine = 64;
-constexpr int kSpins = 1 << 12;
+constexpr int kSpins = 1 << 7;
+constexpr int kYields = 1 << 10;
 // The bytes at the start of each part's records asked for before the commit begins: as far as
 // the commit asks ahead within a part (VisitReader in frame_step.cpp).
 constexpr size_t kRunAhead = 17 * sizeof(VisitRecord);
@@ -154,14 +156,20 @@ void Record(const VisitPlans& visit, int p, VisitRecord* to) {
   to->reflected[0] = visit.reflected[p];
 }
 
-// Waits until ready() or stop, spinning first, then sleeping on `word` (whose change wakes it).
-// False when stopped.
+// Waits until ready() or stop: a short spin (a frame's wait on a core of its own), then giving
+// the core away between looks (so that a thread sharing the core with the one it waits for lets
+// that one run), then sleeping on `word` (whose change wakes it). False when stopped.
 template <typename Ready>
 bool Await(const std::atomic<uint32_t>& word, const std::atomic<bool>& stop, Ready ready) {
   for (int spin = 0; spin < kSpins; ++spin) {
     if (stop.load(std::memory_order_relaxed)) return false;
     if (ready()) return true;
     _mm_pause();
+  }
+  for (int yield = 0; yield < kYields; ++yield) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    if (ready()) return true;
+    std::this_thread::yield();
   }
   for (;;) {
     const uint32_t seen = word.load(std::memory_order_acquire);
