@@ -5,16 +5,19 @@
 // the plots (KeepPlots), hands the plan to the system thread through a ring of kDepth slots, and
 // moves its copy on as the commit will move the store: the store writes of its visits, in
 // visiting order, from the plan's next-store values. The system thread takes each frame's slots
-// in order and commits them (CommitFrame), then frees them.
+// in order and commits them (CommitFrame), then frees them. With one worker and many particles
+// the system thread plans the lowest part itself, the same way, just before it commits.
 //
 // The ring's lines are never shared by a writer and a reader at once: a slot is written only
 // while it is free and read only once it is handed over; each worker's count of planned frames
 // and the system thread's count of committed ones lie on lines of their own, and each side reads
 // the other's count only when the count it read last no longer lets it go on. A part's records
 // lie one after another in visiting order, so the system thread reads them as one stream and
-// asks for them well ahead (VisitReader in frame_step.cpp). Written with ordinary stores: on this
-// machine stores that pass by the caches were no faster at 100 points a colour and slower at
-// small counts (docs/performance.md).
+// asks for them well ahead (VisitReader in frame_step.cpp). They are made in the worker's own
+// memory and copied into the slot at once (the library's memcpy writes whole lines without
+// first taking them back from the system thread's cache): written into the slot one by one they
+// bounced between the cores, and stores that pass by the caches left the system thread reading
+// every line from memory (docs/performance.md).
 #include "animation/frame_workers.h"
 
 #include <emmintrin.h>

@@ -154,10 +154,11 @@ TEST_F(FrameWorkersTest, AgreeWithTheOneThreadFrameFrameByFrame) {
       {1, 3000, 2, false},     {2.5f, 1500, 3, true},  // fractional: parts of unequal counts
       {0.625f, 600, 1, false},                         // particle 2 visited twice a frame
       {9.875f, 800, 4, false},                         // every even particle visited twice
-      {7, 1500, 1, true},      {10, 1500, 2, false},     {60, 500, 4, true},  // trailing mode
-      {61, 500, 3, false},     {99.875f, 300, 5, false},                      // plain mode
-      {100, 300, 1, false},    {100, 200, 7, true},  // one worker and a part of the commit's own
-      {99.875f, 200, 1, true},
+      {7, 1500, 1, true},      {10, 1500, 2, false},
+      {60, 500, 4, true},                                 // trailing mode
+      {61, 500, 3, false},     {99.875f, 300, 5, false},  // plain mode
+      {100, 300, 1, false},    {100, 200, 7, true},
+      {99.875f, 200, 1, true},  // one worker, and a part the system thread plans itself
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " points a colour, " << c.workers
