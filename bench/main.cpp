@@ -7,6 +7,8 @@
 // the limit (the same frames' circles replayed as bare stores), then
 // pace_ratio=<program / pace-setter> limit_fraction=<program / limit>. Every option and value is
 // checked before anything runs.
+// The program's line ends with workers=<n>, the threads that planned its frames ahead: the
+// program's own choice, or --threads N (0: the one-thread frame step).
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "animation/frame_workers.h"
 #include "animation/startup.h"
 #include "limit.h"
 #include "pace.h"
@@ -102,9 +105,11 @@ class TimedClock final : public TimerDriver {
   Clock::time_point firstTick_;
 };
 
-void Report(double seconds, double frames, double circles) {
-  std::printf("fps=%.2f cps=%.2f frames=%.0f circles=%.0f rss_kib=%ld\n", frames / seconds,
+void Report(double seconds, double frames, double circles, int workers = -1) {
+  std::printf("fps=%.2f cps=%.2f frames=%.0f circles=%.0f rss_kib=%ld", frames / seconds,
               circles / seconds, frames, circles, PeakResidentKib());
+  if (workers >= 0) std::printf(" workers=%d", workers);
+  std::printf("\n");
 }
 
 struct Rate {
@@ -150,7 +155,7 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
   }
   // Both counters were zeroed by the synchronising tick; the system thread has ended.
   const double elapsed = std::chrono::duration<double>(end - clock.FirstTick()).count();
-  Report(elapsed, framesDrawn, circlesDrawn);
+  Report(elapsed, framesDrawn, circlesDrawn, FrameWorkersFor(std::strtof(count.c_str(), nullptr)));
   lastProgramRate = {framesDrawn / elapsed, true};
   return 0;
 }
@@ -174,6 +179,7 @@ int RunLimitBench(const std::string& count, double seconds) {
 
 constexpr char kUsage[] =
     "Usage: helix16-bench [--screen headless|window|terminal] [--count N] [--seconds S]\n"
+    "                     [--threads N]\n"
     "       helix16-bench --pace [--count N] [--seconds S]\n"
     "       helix16-bench --micro [benchmark options]\n"
     "       helix16-bench --limit [--count N] [--seconds S]\n"
@@ -185,6 +191,9 @@ constexpr char kUsage[] =
     "the overlay's FPS and PPS over the whole run.\n"
     "  --pace    the pace-setter instead: the same frames in plain double, no events\n"
     "  --micro   the micro-benchmarks (Google Benchmark options follow)\n"
+    "  --threads N  workers that plan the frames ahead (0: the one-thread frame step; unless "
+    "told,\n"
+    "            the program's own choice)\n"
     "  --limit   the program, the pace-setter and the limit (the same frames' circles recorded\n"
     "            once and replayed as bare stores), then the program's ratio to each\n"
     "Exit status: 0 done, 1 the run failed, 2 a bad option or value.\n";
@@ -216,6 +225,18 @@ double CheckSeconds(const std::string& text) {
     Refuse(named + ": not a number");
   if (!(seconds > 0)) Refuse(named + ": not above 0");
   return seconds;
+}
+
+// The workers asked for: a whole number from 0 (the one-thread frame step) to the most there are.
+int CheckThreads(const std::string& text) {
+  const std::string named = "--threads " + text;
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const long workers = std::strtol(begin, &end, 10);
+  if (text.empty() || end != begin + text.size()) Refuse(named + ": not a whole number");
+  if (workers < 0 || workers > helix16::kMostFrameWorkers)
+    Refuse(named + ": not from 0 to " + std::to_string(helix16::kMostFrameWorkers));
+  return static_cast<int>(workers);
 }
 
 }  // namespace
@@ -252,6 +273,8 @@ int main(int argc, char** argv) {
       CheckCount(count);
     } else if (arg == "--seconds") {
       seconds = CheckSeconds(value());
+    } else if (arg == "--threads") {
+      helix16::SetFrameWorkers(CheckThreads(value()));
     } else if (arg == "--pace") {
       pace = true;
     } else if (arg == "--limit") {

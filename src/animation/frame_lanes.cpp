@@ -26,9 +26,16 @@ template <int kBlock, int kStart>
 struct Span {
   static constexpr int kFrom = kStart;
   static_assert(kFrom + kBlock <= kLanes);
-  [[gnu::always_inline]] static int LanesFor(int top) {
-    const int n = (top - kFrom + kBlock) / kBlock * kBlock;
-    if (n % kBlock != 0 || n < kBlock || kFrom + n > kLanes) __builtin_unreachable();
+  // The first lane for a plan of particles low..top: kFrom, or for a part of the frame planned
+  // apart (frame_workers.h) the block of its lowest particle.
+  [[gnu::always_inline]] static int From(int low) {
+    const int from = low <= kFrom ? kFrom : kFrom + (low - kFrom) / kBlock * kBlock;
+    if ((from - kFrom) % kBlock != 0 || from < kFrom) __builtin_unreachable();
+    return from;
+  }
+  [[gnu::always_inline]] static int LanesFor(int top, int from = kFrom) {
+    const int n = (top - from + kBlock) / kBlock * kBlock;
+    if (n % kBlock != 0 || n < kBlock || from + n > kLanes) __builtin_unreachable();
     return n;
   }
 };
@@ -47,8 +54,8 @@ template <typename Lanes_>
   LaneScratch& lanes = plan->lanes;
   const platform::SpotMap map = spots;
   const AngleStep angleStep = step;
-  const int n = Lanes_::LanesFor(top);
-  constexpr int lo = Lanes_::kFrom;
+  const int lo = Lanes_::From(plan->low);
+  const int n = Lanes_::LanesFor(top, lo);
 
   // The store's entries for the frame: read where they are while the lanes stay within the
   // store, copied (those past the store staying 0) when the last block reaches past it. The
@@ -139,8 +146,8 @@ template <typename Lanes_>
 // Each particle's new plot and position kept in place of the older of its two kept ones.
 template <typename Lanes_>
 [[gnu::always_inline]] inline void KeepLanes(const FramePlan& plan, KeptPlots* kept) {
-  const int n = Lanes_::LanesFor(plan.top);
-  constexpr int lo = Lanes_::kFrom;
+  const int lo = Lanes_::From(plan.low);
+  const int n = Lanes_::LanesFor(plan.top, lo);
   uint32_t* __restrict older = kept->older;
   uint32_t* __restrict toFirst = kept->toFirst;
   for (int p = lo; p < lo + n; ++p) {

@@ -32,20 +32,23 @@ StoreView ProgramStore();
 inline constexpr int kLaneBlock = 16;
 inline constexpr int kLanes = (kParticleEntries + kLaneBlock - 1) / kLaneBlock * kLaneBlock;
 
-// What one visit of each particle does, field by field over the particle indices.
-struct VisitPlans {
+// What one visit of each of kSlots particles does, field by field.
+template <int kSlots>
+struct VisitTable {
   static constexpr uint32_t kLow = 1, kHigh = 2, kNone = 4;  // shade tests that held
   static constexpr uint32_t kRadius = 1, kHeight = 2;        // values reflected at their bound
 
-  Plots<kLanes> erase;  // the old image
-  Plots<kLanes> draw;   // the new one
-  float shade[kLanes];
-  uint32_t shadeTests[kLanes];
-  float radiusSum[kLanes], radiusBound[kLanes];
-  float angleNext[kLanes];
-  float heightSum[kLanes], heightBound[kLanes];
-  uint32_t reflected[kLanes];
+  Plots<kSlots> erase;  // the old image
+  Plots<kSlots> draw;   // the new one
+  float shade[kSlots];
+  uint32_t shadeTests[kSlots];
+  float radiusSum[kSlots], radiusBound[kSlots];
+  float angleNext[kSlots];
+  float heightSum[kSlots], heightBound[kSlots];
+  uint32_t reflected[kSlots];
 };
+// Over the particle indices.
+using VisitPlans = VisitTable<kLanes>;
 
 // The plots of each particle's last two drawn images, with the polar positions they came from:
 // an erase whose position matches one bit for bit is drawn from it. Nothing about the results
@@ -73,7 +76,7 @@ struct LaneScratch {
 struct FramePlan {
   float first = 0;        // 4 x pointsPerColor: the index of the first visit
   bool trailing = false;  // slot 1 is shifted into slot 2, which is erased
-  int top = 0;            // visits[0] holds particles 1..top
+  int low = 0, top = 0;   // visits[0] holds particles low..top
   bool twice = false;     // some particles are visited twice (see visits)
   VisitPlans visits[2];   // [0] each particle's first visit, [1] its second (see twice)
   LaneScratch lanes;
@@ -87,12 +90,27 @@ inline bool Trailing(float count) {
 }
 
 // The plan of a frame from the store, the count, pi and the window's map; reads the kept plots.
+// Only the visits of particles low..high are planned: all of them unless told, a part of the
+// frame when the parts are planned apart (frame_workers.h).
 void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
-               const KeptPlots& kept, FramePlan* plan);
+               const KeptPlots& kept, FramePlan* plan, int low = 0,
+               int high = kParticleEntries - 1);
 // The plan's new plots kept for the erases of the frames to come, once the frame is committed.
 void KeepPlots(const FramePlan& plan, KeptPlots* kept);
 // The frame's counters, circles and store writes, with every safe point.
 void CommitFrame(const FramePlan& plan);
+
+// A frame planned in parts, each part a range of particles planned apart (frame_workers.h) and
+// handed over as its visits one by one, in visiting order: runs[partOf[p]] holds the visits of
+// particle p's part.
+using VisitRecord = VisitTable<1>;
+struct PlannedParts {
+  float first = 0;  // as FramePlan's
+  bool trailing = false;
+  const uint8_t* partOf = nullptr;
+  const VisitRecord* const* runs = nullptr;
+};
+void CommitFrame(const PlannedParts& plan);
 
 // The vector passes the plan can take on this machine, for tests: the baseline and each wider
 // one the processor has. The plan takes the widest unless told.

@@ -8,9 +8,11 @@
 // points, counters, circles and store writes.
 #include "animation/frame_step.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "animation/frame_plan.h"
 #include "animation/particles.h"
@@ -84,7 +86,7 @@ KeptPlots keptPlots;
 }  // namespace
 
 void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
-               const KeptPlots& kept, FramePlan* plan) {
+               const KeptPlots& kept, FramePlan* plan, int low, int high) {
   plan->first = float(4 * Ext(count));
   plan->trailing = Trailing(count);
   const int slot = plan->trailing ? 2 : 1;
@@ -92,13 +94,14 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
   plan->top = 0;
   if (!(plan->first >= 1)) return;
   const int highest = RoundedIndex(plan->first);
-  plan->top = highest < kParticleEntries ? highest : kParticleEntries - 1;
+  plan->low = low;
+  plan->top = std::min({highest, kParticleEntries - 1, high});
   PlanLanes(store, slot, step, map, kept, plan->top, plan);
 
   // With a count whose fourfold ends in one half, two visits in a row round to the same index.
   plan->twice = plan->first - std::floor(plan->first) == 0.5f;
   uint32_t open = 0;
-  for (int p = 1; p <= plan->top; ++p) open |= plan->lanes.open[p];  // the lanes visits reach
+  for (int p = std::max(1, low); p <= plan->top; ++p) open |= plan->lanes.open[p];  // visited
   if (!open && !plan->twice) return;
 
   // The lanes left open, and the second visits, in visiting order: a second visit starts from
@@ -106,7 +109,7 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
   int previous = -1;
   for (float i = plan->first; i >= 1; i = SingleSum(i, -1)) {
     const int p = RoundedIndex(i);
-    if (p >= kParticleEntries) continue;
+    if (p > plan->top || p < plan->low) continue;
     if (p == previous) {
       const VisitPlans& once = plan->visits[0];
       const bool radiusOut = once.reflected[p] & VisitPlans::kRadius;
@@ -146,7 +149,7 @@ void KeepPlots(const FramePlan& plan, KeptPlots* kept) {
   int previous = -1;
   for (float i = plan.first; i >= 1; i = SingleSum(i, -1)) {
     const int p = RoundedIndex(i);
-    if (p >= kParticleEntries) continue;
+    if (p > plan.top || p < plan.low) continue;
     if (p == previous) {
       // The first visit moved the particle on: its position now is where that one left it.
       const VisitPlans& once = plan.visits[0];
@@ -177,12 +180,51 @@ template <bool kWatched>
     run.Owe();
 }
 
-template <bool kWatched>
-void Commit(const FramePlan& plan) {
+// The plan of each visit in turn: slot p of the visits of a whole plan, or the next record of
+// the part that particle p is in.
+template <typename Plan>
+class VisitReader;
+template <>
+class VisitReader<FramePlan> {
+ public:
+  explicit VisitReader(const FramePlan& plan) : plan_(plan) {}
+  std::pair<const VisitPlans&, int> Next(int p, bool second) {
+    return {second ? plan_.visits[1] : plan_.visits[0], p};
+  }
+
+ private:
+  const FramePlan& plan_;
+};
+template <>
+class VisitReader<PlannedParts> {
+ public:
+  explicit VisitReader(const PlannedParts& plan) : plan_(plan) {}
+  std::pair<const VisitRecord&, int> Next(int p, bool /*second*/) {
+    const int part = plan_.partOf[p];
+    if (part != part_) {
+      part_ = part;
+      next_ = plan_.runs[part];
+    }
+    // The records come from another core's cache: asked for well ahead of their use.
+    const char* ahead = reinterpret_cast<const char*>(next_) + 16 * sizeof(VisitRecord);
+    __builtin_prefetch(ahead);
+    __builtin_prefetch(ahead + 64);
+    return {*next_++, 0};
+  }
+
+ private:
+  const PlannedParts& plan_;
+  int part_ = -1;
+  const VisitRecord* next_ = nullptr;
+};
+
+template <bool kWatched, typename Plan>
+void Commit(const Plan& plan) {
   // The plan's work touched nothing a handler sees, so the safe points before it are owed and
   // passed with the next one that comes before a counter, the screen or a store write: every
   // safe point is passed, and at each of them the shared state is what it would be there.
   platform::SafePointRun run;
+  VisitReader<Plan> visits(plan);
 
   // 1. Count the frame.
   run.Pass();
@@ -192,15 +234,12 @@ void Commit(const FramePlan& plan) {
   run.Owe();
   float i = plan.first;
   int previous = -1;
-  const VisitPlans& once = plan.visits[0];
-  const VisitPlans& again = plan.visits[1];
   for (;;) {
     run.Owe();
     if (i < 1) break;
     const int p = RoundedIndex(i);
     if (p < kParticleEntries) {  // counts that would pass the store are refused at start
-      const bool second = p == previous;
-      const VisitPlans& visit = second ? again : once;
+      const auto [visit, k] = visits.Next(p, p == previous);
       previous = p;
 
       // 3a. Erase position, from the history slot of the mode.
@@ -210,7 +249,7 @@ void Commit(const FramePlan& plan) {
 
       // 3b. Erase: the old image again, in the background attribute.
       run.Owe();
-      DrawPlot(visit.erase, p, kEraseAttribute, run);
+      DrawPlot(visit.erase, k, kEraseAttribute, run);
 
       // 3c. New position.
       run.Owe();  // newX
@@ -219,7 +258,7 @@ void Commit(const FramePlan& plan) {
 
       // 3d. Shade, five assignments; each test's safe point inside its if is owed only when the
       // test holds.
-      const uint32_t tests = visit.shadeTests[p];
+      const uint32_t tests = visit.shadeTests[k];
       run.Owe();  // shade = floor((newY + 10) / 5) - 1
       run.Owe();  // if shade <= 0
       run.OweIf(tests & VisitPlans::kLow);
@@ -228,11 +267,11 @@ void Commit(const FramePlan& plan) {
       run.Owe();  // shade = colorGroup x 4 + shade
       run.Owe();  // if shade = 0
       run.OweIf(tests & VisitPlans::kNone);
-      const float shade = visit.shade[p];
+      const float shade = visit.shade[k];
 
       // 3e. Draw.
       run.Owe();
-      DrawPlot(visit.draw, p, shade, run);
+      DrawPlot(visit.draw, k, shade, run);
 
       // 3f. Shift, in trailing mode: slot 2 takes over slot 1 before slot 1 is overwritten.
       if (plan.trailing) {
@@ -254,26 +293,26 @@ void Commit(const FramePlan& plan) {
 
       // 3h. Radius, reflected onto the bound when it passes 20.
       BeforeStoreWrite<kWatched>(run);
-      radius[p] = visit.radiusSum[p];
+      radius[p] = visit.radiusSum[k];
       run.Owe();
-      if (visit.reflected[p] & VisitPlans::kRadius) {
+      if (visit.reflected[k] & VisitPlans::kRadius) {
         BeforeStoreWrite<kWatched>(run);
-        radius[p] = visit.radiusBound[p];
+        radius[p] = visit.radiusBound[k];
         BeforeStoreWrite<kWatched>(run);
         radiusStep[p] = -radiusStep[p];
       }
 
       // 3i. Angle, on by pi / 50: the quotient in extended precision, only the sum rounded.
       BeforeStoreWrite<kWatched>(run);
-      angle[p] = visit.angleNext[p];
+      angle[p] = visit.angleNext[k];
 
       // 3j. Height, reflected onto the bound when it passes 30.
       BeforeStoreWrite<kWatched>(run);
-      height[p] = visit.heightSum[p];
+      height[p] = visit.heightSum[k];
       run.Owe();
-      if (visit.reflected[p] & VisitPlans::kHeight) {
+      if (visit.reflected[k] & VisitPlans::kHeight) {
         BeforeStoreWrite<kWatched>(run);
-        height[p] = visit.heightBound[p];
+        height[p] = visit.heightBound[k];
         BeforeStoreWrite<kWatched>(run);
         heightStep[p] = -heightStep[p];
       }
@@ -287,6 +326,13 @@ void Commit(const FramePlan& plan) {
 }
 
 void CommitFrame(const FramePlan& plan) {
+  if (platform::events.Watched())
+    Commit<true>(plan);
+  else
+    Commit<false>(plan);
+}
+
+void CommitFrame(const PlannedParts& plan) {
   if (platform::events.Watched())
     Commit<true>(plan);
   else

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "animation/frame_step.h"
+#include "animation/frame_workers.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
@@ -134,6 +135,38 @@ TEST_F(NoAllocation, AThousandFramesAllocateNothing) {
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(circlesDrawn, 0);
     EXPECT_EQ(elapsedSeconds, 9);  // ten ticks: the first one synchronises
+  }
+}
+
+// The same with the frames planned on workers: their rings are made with them, before the loop.
+TEST_F(NoAllocation, AThousandFramesFromWorkersAllocateNothing) {
+  using platform::events;
+  events.SetTimerHandler(1, StatsTick);
+  events.EnableTimer();
+  events.SetKeyHandler(9, ToggleStats);
+  events.EnableKey(9);
+  for (float count : {100.0f, 10.0f}) {
+    SCOPED_TRACE(count);
+    ResetProgramState();
+    pi = testing::kProgramPi;
+    pointsPerColor = count;
+    InitParticles();
+    SetFrameWorkers(2);
+    {
+      FrameWorkers frames;
+      frames.Step();
+      allocations = 0;
+      counting = true;
+      for (int frame = 1; frame <= 1000; ++frame) {
+        if (frame % 100 == 0) events.SignalTimer();
+        if (frame % 250 == 0) events.SignalKey(9);
+        frames.Step();
+      }
+      counting = false;
+    }
+    SetFrameWorkers(-1);
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(elapsedSeconds, 9);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "animation/frame_workers.h"
 #include "replay.h"
 #include "version.h"
 
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
     std::cerr << "helix16-replay: unknown option " << argv[1] << " (try --help)\n";
     End(2);
   }
+  // The frames planned ahead on two workers whatever the count and the machine, so that every
+  // replayed run takes the threaded path, whose state at every safe point is the one-thread
+  // path's (the commit makes every store write in its place).
+  helix16::SetFrameWorkers(2);
   if (argc == 2) {
     std::ifstream script(argv[1]);
     if (!script) {

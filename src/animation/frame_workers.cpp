@@ -1,0 +1,368 @@
+// Frames planned ahead on other cores (frame_workers.h).
+//
+// Each worker owns a part of the particles, low..high, a copy of those entries of the store and
+// its own kept plots. For frame after frame it plans its part from the copy (PlanFrame), keeps
+// the plots (KeepPlots), hands the plan to the system thread through a ring of kDepth slots, and
+// moves its copy on as the commit will move the store: the store writes of its visits, in
+// visiting order, from the plan's next-store values. The system thread takes each frame's slots
+// in order and commits them (CommitFrame), then frees them. With one worker and many particles
+// the system thread plans the lowest part itself, the same way, just before it commits.
+//
+// The ring's lines are never shared by a writer and a reader at once: a slot is written only
+// while it is free and read only once it is handed over; each worker's count of planned frames
+// and the system thread's count of committed ones lie on lines of their own, and each side reads
+// the other's count only when the count it read last no longer lets it go on. A part's records
+// lie one after another in visiting order, so the system thread reads them as one stream and
+// asks for them well ahead (VisitReader in frame_step.cpp). They are made in the worker's own
+// memory and copied into the slot at once (the library's memcpy writes whole lines without
+// first taking them back from the system thread's cache): written into the slot one by one they
+// bounced between the cores, and stores that pass by the caches left the system thread reading
+// every line from memory (docs/performance.md).
+#include "animation/frame_workers.h"
+
+#include <emmintrin.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "animation/frame_plan.h"
+#include "animation/frame_step.h"
+#include "animation/particles.h"
+#include "animation/startup.h"
+#include "arithmetic/extended.h"
+#include "platform/surface.h"
+
+namespace helix16 {
+
+namespace {
+
+std::atomic<int> requestedWorkers{-1};
+
+// Frames a worker may plan ahead of the commit. Two would do while the workers keep up; the
+// others absorb a worker's stall (a preemption) without stalling the commit.
+constexpr uint32_t kDepth = 4;
+
+// Cache lines; the pauses a waiting thread spins (a few microseconds) and the times it then gives
+// its core away (some hundreds of microseconds, many frames' worth) before it sleeps, so that in
+// a steady run nothing sleeps.
+constexpr size_t kLine = 64;
+constexpr int kSpins = 1 << 7;
+constexpr int kYields = 1 << 10;
+// The bytes at the start of each part's records asked for before the commit begins: as far as
+// the commit asks ahead within a part (VisitReader in frame_step.cpp).
+constexpr size_t kRunAhead = 17 * sizeof(VisitRecord);
+
+// The workers that pay, by the particles a frame visits (medians of alternated runs,
+// docs/performance.md, "Frames planned on other cores"): below 100 particles handing the plan
+// over costs more than it saves; from 180 a second worker pays; beyond two the commit alone sets
+// the pace and more workers only add hand-offs.
+constexpr struct { int particles, workers; } kWorkersThatPay[] = {{100, 1}, {180, 2}};
+
+// The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
+int Visited(float count) {
+  const float first = float(4 * Ext(count));
+  if (!(first >= 1)) return 0;
+  return std::min(RoundedIndex(first), kParticleEntries - 1);
+}
+
+// A worker's copy of its part of the store.
+struct StoreCopy {
+  float radius[kParticleEntries], angle[kParticleEntries], height[kParticleEntries];
+  float radiusStep[kParticleEntries], heightStep[kParticleEntries];
+  float colorGroup[kParticleEntries];
+  float history[kHistorySlots][kHistoryComponents][kParticleEntries];
+
+  StoreView View() const {
+    return {radius, angle, height, radiusStep, heightStep, colorGroup, history};
+  }
+  void Take(const StoreView& from) {
+    std::memcpy(radius, from.radius, sizeof radius);
+    std::memcpy(angle, from.angle, sizeof angle);
+    std::memcpy(height, from.height, sizeof height);
+    std::memcpy(radiusStep, from.radiusStep, sizeof radiusStep);
+    std::memcpy(heightStep, from.heightStep, sizeof heightStep);
+    std::memcpy(colorGroup, from.colorGroup, sizeof colorGroup);
+    std::memcpy(history, from.history, sizeof history);
+  }
+
+  // The frame's store writes of the plan's particles, each visited once: the commit's, particle
+  // by particle, in loops over the part. (A particle below the first visit's fraction that no
+  // visit reaches is moved on too: no plan of it is ever handed over.)
+  void MoveOnAll(const FramePlan& plan) {
+    const int low = plan.low, n = plan.top + 1 - low;
+    if (n <= 0) return;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(float);
+    if (plan.trailing)
+      for (int c = 0; c < kHistoryComponents; ++c)
+        std::memcpy(&history[2][c][low], &history[1][c][low], bytes);
+    std::memcpy(&history[1][0][low], &radius[low], bytes);
+    std::memcpy(&history[1][1][low], &angle[low], bytes);
+    std::memcpy(&history[1][2][low], &height[low], bytes);
+    const VisitPlans& visit = plan.visits[0];
+    Moved(visit.radiusSum, visit.radiusBound, visit.reflected, VisitPlans::kRadius, low, n, radius,
+          radiusStep);
+    Moved(visit.heightSum, visit.heightBound, visit.reflected, VisitPlans::kHeight, low, n, height,
+          heightStep);
+    std::memcpy(&angle[low], &visit.angleNext[low], bytes);
+  }
+  // A value and its step moved on: the sum, or the bound and the step turned round.
+  static void Moved(const float* __restrict sum, const float* __restrict bound,
+                    const uint32_t* __restrict reflected, uint32_t bit, int low, int n,
+                    float* __restrict value, float* __restrict step) {
+    for (int p = low; p < low + n; ++p) {
+      const bool out = (reflected[p] & bit) != 0;
+      value[p] = out ? bound[p] : sum[p];
+      step[p] = out ? -step[p] : step[p];
+    }
+  }
+
+  // The store writes of particle p's visit, as the commit makes them (steps 3f to 3j).
+  void MoveOn(int p, const VisitPlans& visit, bool trailing) {
+    for (int c = 0; c < kHistoryComponents && trailing; ++c) history[2][c][p] = history[1][c][p];
+    history[1][0][p] = radius[p];
+    history[1][1][p] = angle[p];
+    history[1][2][p] = height[p];
+    radius[p] = visit.radiusSum[p];
+    if (visit.reflected[p] & VisitPlans::kRadius) {
+      radius[p] = visit.radiusBound[p];
+      radiusStep[p] = -radiusStep[p];
+    }
+    angle[p] = visit.angleNext[p];
+    height[p] = visit.heightSum[p];
+    if (visit.reflected[p] & VisitPlans::kHeight) {
+      height[p] = visit.heightBound[p];
+      heightStep[p] = -heightStep[p];
+    }
+  }
+};
+
+// A frame's visits of one part, one record after another in visiting order: the commit reads
+// them as one stream, the processor fetching ahead. Room for two visits a particle.
+struct alignas(kLine) Run {
+  VisitRecord records[2 * kParticleEntries];
+};
+
+// Particle p's visit, as a record of its own.
+void Record(const VisitPlans& visit, int p, VisitRecord* to) {
+  to->erase.Take(0, visit.erase, p);
+  to->draw.Take(0, visit.draw, p);
+  to->shade[0] = visit.shade[p];
+  to->shadeTests[0] = visit.shadeTests[p];
+  to->radiusSum[0] = visit.radiusSum[p];
+  to->radiusBound[0] = visit.radiusBound[p];
+  to->angleNext[0] = visit.angleNext[p];
+  to->heightSum[0] = visit.heightSum[p];
+  to->heightBound[0] = visit.heightBound[p];
+  to->reflected[0] = visit.reflected[p];
+}
+
+// Waits until ready() or stop: a short spin (a frame's wait on a core of its own), then giving
+// the core away between looks (so that a thread sharing the core with the one it waits for lets
+// that one run), then sleeping on `word` (whose change wakes it). False when stopped.
+template <typename Ready>
+bool Await(const std::atomic<uint32_t>& word, const std::atomic<bool>& stop, Ready ready) {
+  for (int spin = 0; spin < kSpins; ++spin) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    if (ready()) return true;
+    _mm_pause();
+  }
+  for (int yield = 0; yield < kYields; ++yield) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    if (ready()) return true;
+    std::this_thread::yield();
+  }
+  for (;;) {
+    const uint32_t seen = word.load(std::memory_order_acquire);
+    if (stop.load(std::memory_order_acquire)) return false;
+    if (ready()) return true;
+    word.wait(seen, std::memory_order_acquire);
+  }
+}
+
+}  // namespace
+
+void SetFrameWorkers(int workers) {
+  requestedWorkers.store(workers, std::memory_order_relaxed);
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+int ChosenFrameWorkers(float count, int cores) {
+  const int spare = cores - 1 - (cores > 2 ? 1 : 0);
+  int useful = 0;
+  for (const auto& pays : kWorkersThatPay)
+    if (Visited(count) >= pays.particles) useful = pays.workers;
+  return std::max(0, std::min(spare, useful));
+}
+
+struct FrameWorkers::Crew {
+  struct alignas(kLine) Worker {
+    // Written by the worker, read by the system thread; a line of its own.
+    alignas(kLine) std::atomic<uint32_t> planned{0};  // frames handed over
+    alignas(kLine) int low = 0, high = 0;
+    std::thread thread;
+    StoreCopy store;
+    KeptPlots kept;
+    FramePlan plan;
+    uint32_t committed = 0;  // the latest count of committed frames this worker has read
+    Run staged;              // the frame's records, made here and copied to the ring at once
+    Run ring[kDepth];
+  };
+
+  // Written by the system thread, read by the workers; lines of their own.
+  alignas(kLine) std::atomic<uint32_t> committed{0};  // frames committed; changed to wake at stop
+  alignas(kLine) std::atomic<bool> stop{false};
+
+  alignas(kLine) uint32_t next = 0;  // the system thread's: the frame to commit
+  int workers = 0;
+  int own = 0;  // 1 when the system thread plans a part too
+  PlannedParts parts;
+  uint8_t partOf[kParticleEntries] = {};
+  const VisitRecord* runs[kMostFrameWorkers] = {};
+  uint32_t planned[kMostFrameWorkers] = {};  // the latest count of each worker's read here
+  std::unique_ptr<Worker[]> crew;
+
+  float count = 0;
+  double pi = 0;
+  platform::SpotMap map;
+
+  // The part's visits as records into the run, in visiting order, and the copy of the store
+  // moved on by them.
+  static int RecordAndMoveOn(Worker& w, Run* run) {
+    const FramePlan& plan = w.plan;
+    int n = 0;
+    if (!plan.twice) {
+      for (int p = plan.top; p >= plan.low; --p) Record(plan.visits[0], p, &run->records[n++]);
+      w.store.MoveOnAll(plan);
+      return n;
+    }
+    int previous = -1;
+    for (float i = plan.first; i >= 1; i = SingleSum(i, -1)) {
+      const int p = RoundedIndex(i);
+      if (p > plan.top || p < plan.low) continue;
+      const VisitPlans& visit = plan.visits[p == previous ? 1 : 0];
+      Record(visit, p, &run->records[n++]);
+      w.store.MoveOn(p, visit, plan.trailing);
+      previous = p;
+    }
+    return n;
+  }
+
+  void Plan(Worker& w) {
+    const StoreView view = w.store.View();
+    for (uint32_t frame = 0;; ++frame) {
+      // A free slot: the count read last time tells, until the worker is kDepth frames ahead.
+      if (frame - w.committed >= kDepth && !Await(committed, stop, [&] {
+            w.committed = committed.load(std::memory_order_acquire);
+            return frame - w.committed < kDepth;
+          }))
+        return;
+      if (stop.load(std::memory_order_relaxed)) return;
+      PlanFrame(view, count, pi, map, w.kept, &w.plan, w.low, w.high);
+      KeepPlots(w.plan, &w.kept);
+      const int n = RecordAndMoveOn(w, &w.staged);
+      std::memcpy(w.ring[frame % kDepth].records, w.staged.records, n * sizeof(VisitRecord));
+      w.planned.store(frame + 1, std::memory_order_release);
+      w.planned.notify_one();
+    }
+  }
+
+  // With one worker and 300 particles or more, the system thread plans the lowest seventh
+  // itself: the worker, with the whole plan and its hand-over, would otherwise set the pace
+  // (on two cores at 100 points a colour 1.55 x the one-thread frame against 1.26 x; below 300
+  // particles the system thread's own plan costs more than the wait it saves).
+  static constexpr int kOwnShareOfOne = 7, kOwnFrom = 300;
+
+  Crew(int n, const StoreView& store)
+      : workers(n),
+        own(n == 1 && Visited(pointsPerColor) >= kOwnFrom ? 1 : 0),
+        crew(new Worker[n + own]) {
+    count = pointsPerColor;
+    pi = helix16::pi;
+    map = platform::surface.Spots();
+    parts.first = float(4 * Ext(count));
+    parts.trailing = Trailing(count);
+    parts.partOf = partOf;
+    parts.runs = runs;
+    // Equal parts of 1..top, the highest first (the commit meets them in that order), and the
+    // system thread's own below them.
+    const int top = Visited(count);
+    const int shared = own ? top - top / kOwnShareOfOne : top;
+    for (int k = 0; k < n + own; ++k) {
+      Worker& w = crew[k];
+      w.high = k < n ? top - shared * k / n : top - shared;
+      w.low = k < n ? top - shared * (k + 1) / n + 1 : 1;
+      for (int p = w.low; p <= w.high; ++p) partOf[p] = static_cast<uint8_t>(k);
+      w.store.Take(store);
+    }
+    for (int k = 0; k < n; ++k) crew[k].thread = std::thread([this, k] { Plan(crew[k]); });
+  }
+
+  ~Crew() {
+    stop.store(true, std::memory_order_release);
+    committed.fetch_add(1, std::memory_order_release);  // wakes a worker asleep on a full ring
+    committed.notify_all();
+    for (int k = 0; k < workers; ++k) crew[k].thread.join();
+  }
+
+  void Step() {
+    const uint32_t frame = next;
+    if (own) {
+      Worker& w = crew[workers];
+      PlanFrame(w.store.View(), count, pi, map, w.kept, &w.plan, w.low, w.high);
+      KeepPlots(w.plan, &w.kept);
+      RecordAndMoveOn(w, &w.staged);
+      runs[workers] = w.staged.records;
+    }
+    for (int k = 0; k < workers; ++k) {
+      Worker& w = crew[k];
+      if (planned[k] == frame)
+        Await(w.planned, stop, [&] {
+          planned[k] = w.planned.load(std::memory_order_acquire);
+          return planned[k] != frame;
+        });
+      runs[k] = w.ring[frame % kDepth].records;
+      // The start of each run, asked for now: the commit reads further ahead as it goes.
+      const char* start = reinterpret_cast<const char*>(runs[k]);
+      for (size_t b = 0; b < kRunAhead; b += kLine) __builtin_prefetch(start + b);
+    }
+    CommitFrame(parts);
+    next = frame + 1;
+    committed.store(next, std::memory_order_release);
+    committed.notify_all();
+  }
+};
+
+int FrameWorkersFor(float count) {
+  const int requested = requestedWorkers.load(std::memory_order_relaxed);
+  const int n = requested < 0 ? ChosenFrameWorkers(count, UsableCores()) : requested;
+  return std::max(0, std::min({n, Visited(count), kMostFrameWorkers}));
+}
+
+FrameWorkers::FrameWorkers() {
+  if (const int n = FrameWorkersFor(pointsPerColor); n > 0)
+    crew_ = std::make_unique<Crew>(n, ProgramStore());
+}
+
+FrameWorkers::~FrameWorkers() = default;
+
+void FrameWorkers::Step() {
+  if (crew_ == nullptr)
+    FrameStep();
+  else
+    crew_->Step();
+}
+
+int FrameWorkers::Workers() const {
+  return crew_ == nullptr ? 0 : crew_->workers;
+}
+
+}  // namespace helix16

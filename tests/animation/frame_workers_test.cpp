@@ -1,0 +1,291 @@
+// Frames planned on worker threads against the one-thread frame step, side by side: the same
+// start in two processes, one running FrameStep, the other FrameWorkers, with the same ticks and
+// F9 presses before the same frames. After every frame the counters, the statistics, the store,
+// the screen and, where a hook watches them, the safe points passed must agree bit for bit. And
+// the workers end with the main loop, however it is left.
+#include "animation/frame_workers.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "animation/frame_step.h"
+#include "animation/particles.h"
+#include "animation/startup.h"
+#include "animation/system_fixture.h"
+#include "platform/events.h"
+#include "platform/program.h"
+#include "platform/surface.h"
+#include "stats/stats.h"
+
+namespace helix16 {
+namespace {
+
+using platform::events;
+
+// What a frame leaves that anyone could see.
+struct Snapshot {
+  double framesDrawn, circlesDrawn, fps, pps;
+  float elapsedSeconds, statsVisible;
+  uint64_t safePoints;
+  uint64_t pixels;  // a hash of the screen
+  float store[6][kParticleEntries];
+  float history[kHistorySlots][kHistoryComponents][kParticleEntries];
+};
+
+uint64_t safePointsPassed = 0;
+void CountSafePoint(void*) {
+  ++safePointsPassed;
+}
+
+Snapshot Take() {
+  Snapshot s;
+  std::memset(&s, 0, sizeof s);
+  s.framesDrawn = framesDrawn;
+  s.circlesDrawn = circlesDrawn;
+  s.fps = fps;
+  s.pps = pps;
+  s.elapsedSeconds = elapsedSeconds;
+  s.statsVisible = statsVisible;
+  s.safePoints = safePointsPassed;
+  static std::vector<uint8_t> screen(platform::kWidth * platform::kHeight);
+  platform::surface.CopyPixels(screen.data());
+  uint64_t hash = 1469598103934665603u;
+  for (size_t k = 0; k < screen.size(); k += 8) {
+    uint64_t word;
+    std::memcpy(&word, &screen[k], 8);
+    hash = (hash ^ word) * 1099511628211u;
+  }
+  s.pixels = hash;
+  const float* arrays[] = {radius, angle, height, radiusStep, heightStep, colorGroup};
+  for (int a = 0; a < 6; ++a) std::memcpy(s.store[a], arrays[a], sizeof s.store[a]);
+  std::memcpy(s.history, history, sizeof s.history);
+  return s;
+}
+
+std::string Difference(const Snapshot& mine, const Snapshot& theirs) {
+  if (mine.framesDrawn != theirs.framesDrawn || mine.circlesDrawn != theirs.circlesDrawn)
+    return "counters " + std::to_string(mine.framesDrawn) + ", " +
+           std::to_string(mine.circlesDrawn) + " instead of " + std::to_string(theirs.framesDrawn) +
+           ", " + std::to_string(theirs.circlesDrawn);
+  if (mine.safePoints != theirs.safePoints)
+    return std::to_string(mine.safePoints) + " safe points instead of " +
+           std::to_string(theirs.safePoints);
+  for (int a = 0; a < 6; ++a)
+    for (int p = 0; p < kParticleEntries; ++p)
+      if (std::memcmp(&mine.store[a][p], &theirs.store[a][p], sizeof(float)) != 0)
+        return "store array " + std::to_string(a) + " at " + std::to_string(p);
+  if (std::memcmp(mine.history, theirs.history, sizeof mine.history) != 0) return "history";
+  if (mine.pixels != theirs.pixels) return "screen";
+  if (std::memcmp(&mine, &theirs, sizeof mine) != 0) return "statistics";
+  return "";
+}
+
+bool ReadWhole(int fd, void* to, size_t n) {
+  char* p = static_cast<char*>(to);
+  while (n > 0) {
+    const ssize_t got = read(fd, p, n);
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool WriteWhole(int fd, const void* from, size_t n) {
+  const char* p = static_cast<const char*>(from);
+  while (n > 0) {
+    const ssize_t put = write(fd, p, n);
+    if (put <= 0) return false;
+    p += put;
+    n -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+int Threads() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
+
+class FrameWorkersTest : public testing::SystemFixture {
+ protected:
+  void SetUp() override {
+    SystemFixture::SetUp();
+    safePointsPassed = 0;
+    events.SetTimerHandler(1, StatsTick);
+    events.EnableTimer();
+    events.SetKeyHandler(9, ToggleStats);
+    events.EnableKey(9);
+  }
+  void TearDown() override {
+    SetFrameWorkers(-1);
+    SystemFixture::TearDown();
+  }
+
+  void Start(float count) {
+    pointsPerColor = count;
+    InitParticles();
+  }
+
+  // The events before a frame: ticks, whose handler prints over the picture once F9 has shown
+  // the statistics, and F9, which hides them again and clears the screen.
+  static void Signals(int frame) {
+    if (frame % 97 == 0) events.SignalTimer();
+    if (frame % 301 == 0) events.SignalKey(9);
+  }
+};
+
+TEST_F(FrameWorkersTest, AgreeWithTheOneThreadFrameFrameByFrame) {
+  struct Case {
+    float count;
+    int frames, workers;
+    bool watched;  // a hook on every safe point, as the replay tool has
+  } cases[] = {
+      {1, 3000, 2, false},     {2.5f, 1500, 3, true},  // fractional: parts of unequal counts
+      {0.625f, 600, 1, false},                         // particle 2 visited twice a frame
+      {9.875f, 800, 4, false},                         // every even particle visited twice
+      {7, 1500, 1, true},      {10, 1500, 2, false},
+      {60, 500, 4, true},                                 // trailing mode
+      {61, 500, 3, false},     {99.875f, 300, 5, false},  // plain mode
+      {100, 300, 1, false},    {100, 200, 7, true},
+      {99.875f, 200, 1, true},  // one worker, and a part the system thread plans itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " points a colour, " << c.workers
+                                      << " workers, watched " << c.watched);
+    SetUp();
+    Start(c.count);
+    if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {  // the one-thread frame step
+      close(pipeEnds[0]);
+      for (int frame = 1; frame <= c.frames; ++frame) {
+        Signals(frame);
+        FrameStep();
+        const Snapshot s = Take();
+        if (!WriteWhole(pipeEnds[1], &s, sizeof s)) _exit(1);
+      }
+      _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string difference;
+    int frame = 1;
+    {
+      SetFrameWorkers(c.workers);
+      FrameWorkers frames;
+      EXPECT_EQ(frames.Workers(), c.workers);
+      for (; frame <= c.frames && difference.empty(); ++frame) {
+        Signals(frame);
+        frames.Step();
+        const Snapshot mine = Take();
+        Snapshot theirs;
+        if (!ReadWhole(pipeEnds[0], &theirs, sizeof theirs)) {
+          difference = "the one-thread run ended early";
+          break;
+        }
+        difference = Difference(mine, theirs);
+      }
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    if (!difference.empty()) kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ASSERT_EQ(difference, "") << "frame " << frame;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(circlesDrawn, 0);
+  }
+}
+
+// F10 handled inside a committed frame unwinds out of Step; the workers go with the frames.
+TEST_F(FrameWorkersTest, F10InAFrameStopsEveryWorker) {
+  events.SetKeyHandler(10, QuitProgram);
+  events.EnableKey(10);
+  Start(100);
+  const int before = Threads();
+  SetFrameWorkers(3);
+  bool ended = false;
+  try {
+    FrameWorkers frames;
+    EXPECT_EQ(Threads(), before + 3);
+    for (int frame = 1; frame <= 1000; ++frame) {
+      if (frame == 40) events.SignalKey(10);
+      frames.Step();
+    }
+  } catch (const platform::ProgramExit& exit) {
+    ended = exit.status == 0;
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(framesDrawn, 39);  // frame 40's first safe point, before its count, ended it
+  EXPECT_EQ(Threads(), before);
+}
+
+// Workers with a full ring sleep once their spin runs out; the end wakes them.
+TEST_F(FrameWorkersTest, SleepingWorkersAreWokenToStop) {
+  Start(30);
+  const int before = Threads();
+  SetFrameWorkers(2);
+  {
+    FrameWorkers frames;
+    frames.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    frames.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(Threads(), before);
+  EXPECT_EQ(framesDrawn, 2);
+}
+
+TEST_F(FrameWorkersTest, WithoutWorkersTheFramesAreFrameStep) {
+  Start(100);
+  SetFrameWorkers(0);
+  const int before = Threads();
+  FrameWorkers frames;
+  EXPECT_EQ(frames.Workers(), 0);
+  EXPECT_EQ(Threads(), before);
+  frames.Step();
+  EXPECT_EQ(framesDrawn, 1);
+}
+
+TEST(FrameWorkersChoice, FromTheCoresAndTheCount) {
+  struct Case {
+    float count;
+    int cores, workers;
+  } cases[] = {
+      {100, 15, 2}, {100, 2, 1},     {100, 1, 0},  // a core for the system thread
+      {100, 3, 1},  {100, 4, 2},                   // and one for the display where there are more
+      {7, 15, 0},   {15, 15, 0},     {0.5f, 15, 0}, {0, 15, 0},
+      {-3, 15, 0},                    // hand-offs cost more
+      {25, 15, 1},  {24.75f, 15, 0},  // 100 particles and 99
+      {30, 15, 1},  {30, 2, 1},      {45, 15, 2},   {44.75f, 15, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChosenFrameWorkers(c.count, c.cores), c.workers)
+        << c.count << " points a colour on " << c.cores << " cores";
+}
+
+TEST(FrameWorkersChoice, AskedForAreHeldToTheParticles) {
+  SetFrameWorkers(12);
+  EXPECT_EQ(FrameWorkersFor(100), 12);
+  EXPECT_EQ(FrameWorkersFor(1), 4);  // one a particle
+  EXPECT_EQ(FrameWorkersFor(0.1f), 0);
+  SetFrameWorkers(99);
+  EXPECT_EQ(FrameWorkersFor(100), kMostFrameWorkers);
+  SetFrameWorkers(-1);
+  EXPECT_EQ(FrameWorkersFor(100), ChosenFrameWorkers(100, UsableCores()));
+}
+
+}  // namespace
+}  // namespace helix16
