@@ -35,6 +35,8 @@ grep -qs '^HELIX16_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && end_limit_ms=100
 harness_name=helix16-test
 # shellcheck source=lib/tmux_harness.sh
 . "$(dirname "$0")/lib/tmux_harness.sh"
+# shellcheck source=lib/statistics_rows.sh
+. "$(dirname "$0")/lib/statistics_rows.sh"
 screen_escapes() { T capture-pane -p -e -t "$current"; }
 shows_escape() { screen_escapes | grep -qE -- "$1"; }
 
@@ -164,20 +166,10 @@ fi
 pane_lines=35
 keys_help="F9 statistics, F10 quit, +/- speed, Space pause"
 status_is() { area_row 31 | grep -q "^$1 .*$keys_help\$"; }
-expect_statistics() {  # what
-  local text
-  text=$(screen_text | sed -n "$(((pane_lines - 30) / 2 + 1)),$(((pane_lines - 30) / 2 + 30))p" | cut -c11-90)
-  grep -qE '^FPS: *%?[0-9]+\.[0-9][0-9]' <<< "$(sed -n 1p <<< "$text")" ||
-    fail "$1: row 1 is not the frame rate: $(sed -n 1p <<< "$text")"
-  grep -qE '^PPS: *%?[0-9]+\.[0-9][0-9]' <<< "$(sed -n 2p <<< "$text")" ||
-    fail "$1: row 2 is not the circle rate: $(sed -n 2p <<< "$text")"
-  grep -q '^Press <F9> to hide statistics\.' <<< "$(sed -n 3p <<< "$text")" ||
-    fail "$1: row 3 is not the hint to hide: $(sed -n 3p <<< "$text")"
-  grep -qE '^Total frames drawn: [0-9]+  Total circles drawn: [0-9]+  Time: [0-9]+ seconds\.' \
-    <<< "$(sed -n 29p <<< "$text")" || fail "$1: row 29 is not the totals: $(sed -n 29p <<< "$text")"
-}
+# The 30 rows of the picture's area.
+area_text() { screen_text | sed -n "$(((pane_lines - 30) / 2 + 1)),$(((pane_lines - 30) / 2 + 30))p" | cut -c11-90; }
 # Frames and seconds of the totals on row 29, as "frames seconds".
-totals() { area_row 29 | sed -nE 's/^Total frames drawn: ([0-9]+) .* Time: ([0-9]+) seconds\..*/\1 \2/p'; }
+totals() { totals_of "$(area_row 29)"; }
 for count in 20 100; do
   start "text-$count" TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
   expect "the status line says unpaced, with the keys" status_is helix16
@@ -188,7 +180,7 @@ for count in 20 100; do
   sleep 2.5
   for capture in $(seq 10); do
     sleep "0.$((RANDOM % 3))$((RANDOM % 10))"
-    expect_statistics "$count points, capture $capture"
+    expect_statistics "$(area_text)" "$count points, capture $capture"
   done
   if [ "$count" = 100 ]; then
     T send-keys -t "$current" F10
@@ -206,13 +198,7 @@ for count in 20 100; do
   read -r frames1 seconds1 <<< "$(totals)"
   sleep 2.2
   read -r frames2 seconds2 <<< "$(totals)"
-  if [ -z "$frames1" ] || [ -z "$frames2" ] || [ $((seconds2 - seconds1)) -lt 2 ]; then
-    fail "60 frames/s: row 29 not read twice 2 s apart ($frames1 at $seconds1 s, $frames2 at $seconds2 s)"
-  else
-    rate=$(awk -v f="$((frames2 - frames1))" -v s="$((seconds2 - seconds1))" 'BEGIN {printf "%.2f", f / s}')
-    echo "60 frames/s: $((frames2 - frames1)) frames in $((seconds2 - seconds1)) s, $rate a second"
-    expect "60 frames/s: $rate frames a second" awk -v r="$rate" 'BEGIN {exit !(r >= 57 && r <= 63)}'
-  fi
+  expect_sixty_a_second "$frames1" "$seconds1" "$frames2" "$seconds2"
 
   # Space pauses: the frames stop while the time goes on; Space again resumes.
   T send-keys -t "$current" Space

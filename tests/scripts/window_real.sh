@@ -16,6 +16,8 @@ out=$build/window_real
 x_tools="xwd convert wmctrl"
 # shellcheck source=lib/x_harness.sh
 . "$(dirname "$0")/lib/x_harness.sh"
+# shellcheck source=lib/statistics_rows.sh
+. "$(dirname "$0")/lib/statistics_rows.sh"
 reader=$build/helix16-read-cells
 [ -x "$reader" ] || { echo "FAIL: $reader was not built"; exit 1; }
 
@@ -228,22 +230,8 @@ cells() {
 }
 row_of() { sed -n "$2p" <<<"$1"; }  # $1: the cells, $2: row 1..30
 
-# The four statistics rows of a capture's cells ($1), each whole; $2 names the capture.
-rates_row='^(FPS|PPS): *%?[0-9]+\.[0-9][0-9]'
-totals_row='^Total frames drawn: [0-9]+  Total circles drawn: [0-9]+  Time: [0-9]+ seconds\.'
-expect_statistics() {
-  local text=$1 what=$2
-  grep -qE "${rates_row/(FPS|PPS)/FPS}" <<<"$(row_of "$text" 1)" ||
-    fail "$what: row 1 is not the frame rate: '$(row_of "$text" 1)'"
-  grep -qE "${rates_row/(FPS|PPS)/PPS}" <<<"$(row_of "$text" 2)" ||
-    fail "$what: row 2 is not the circle rate: '$(row_of "$text" 2)'"
-  grep -q '^Press <F9> to hide statistics\.' <<<"$(row_of "$text" 3)" ||
-    fail "$what: row 3 is not the hint to hide: '$(row_of "$text" 3)'"
-  grep -qE "$totals_row" <<<"$(row_of "$text" 29)" ||
-    fail "$what: row 29 is not the totals: '$(row_of "$text" 29)'"
-}
 # Frames and seconds of the totals on row 29 of a capture's cells, as "frames seconds".
-totals() { row_of "$1" 29 | sed -nE 's/^Total frames drawn: ([0-9]+) .* Time: ([0-9]+) seconds\..*/\1 \2/p'; }
+totals() { totals_of "$(row_of "$1" 29)"; }
 title_is() { [ "$(timeout 5 xdotool getwindowname "$window")" = "$1" ]; }
 key() { timeout 10 xdotool key --window "$window" "$@"; }
 
@@ -284,13 +272,7 @@ for count in 20 100; do
   sleep 2.2
   grab pace-2
   read -r frames2 seconds2 <<<"$(totals "$(cells pace-2 $green_ink $background)")"
-  if [ -z "$frames1" ] || [ -z "$frames2" ] || [ $((seconds2 - seconds1)) -lt 2 ]; then
-    fail "60 frames/s: row 29 not read twice 2 s apart ($frames1 at $seconds1 s, $frames2 at $seconds2 s)"
-  else
-    rate=$(awk -v f="$((frames2 - frames1))" -v s="$((seconds2 - seconds1))" 'BEGIN {printf "%.2f", f / s}')
-    echo "60 frames/s: $((frames2 - frames1)) frames in $((seconds2 - seconds1)) s, $rate a second"
-    awk -v r="$rate" 'BEGIN {exit !(r >= 57 && r <= 63)}' || fail "60 frames/s: $rate frames a second"
-  fi
+  expect_sixty_a_second "$frames1" "$seconds1" "$frames2" "$seconds2"
 
   # Space pauses: the frames stop while the time goes on; Space again resumes.
   key space
