@@ -21,14 +21,16 @@ using namespace visit;
 
 // The lanes a pass works on: kFrom up, in whole blocks of kBlock, reaching particle top. The
 // plan's full blocks start at lane 0; a frame of few particles takes one narrow block from lane 1
-// (lane 0 is no particle), so that it pays only for the lanes it visits.
-template <int kBlock, int kStart>
+// (lane 0 is no particle), so that it pays only for the lanes it visits. A part of the frame
+// planned apart (frame_workers.h) starts at the block of its lowest particle; the whole frame's
+// spans start at a constant lane, which keeps their loops free of a start worked out at run time.
+template <int kBlock, int kStart, bool kPart = false>
 struct Span {
   static constexpr int kFrom = kStart;
   static_assert(kFrom + kBlock <= kLanes);
-  // The first lane for a plan of particles low..top: kFrom, or for a part of the frame planned
-  // apart (frame_workers.h) the block of its lowest particle.
+  // The first lane for a plan of particles low..top.
   [[gnu::always_inline]] static int From(int low) {
+    if constexpr (!kPart) return kFrom;
     const int from = low <= kFrom ? kFrom : kFrom + (low - kFrom) / kBlock * kBlock;
     if ((from - kFrom) % kBlock != 0 || from < kFrom) __builtin_unreachable();
     return from;
@@ -40,8 +42,9 @@ struct Span {
   }
 };
 using FullBlocks = Span<kLaneBlock, 0>;
-using FourLanes = Span<4, 1>;   // particles 1..4
-using EightLanes = Span<8, 1>;  // particles 1..8
+using PartBlocks = Span<kLaneBlock, 0, true>;  // from the block of a part's lowest particle
+using FourLanes = Span<4, 1>;                  // particles 1..4
+using EightLanes = Span<8, 1>;                 // particles 1..8
 
 // The lanes; one whose values any double path leaves open is marked for the long way. Every
 // array is reached through a pointer of its own, so the compiler sees that none overlaps another,
@@ -178,11 +181,14 @@ template <typename Lanes_>
   plan.visits[0].draw.GiveEach(toFirst, kept->plots[0], kept->plots[1], lo, n);
 }
 
-// The lanes' span for a frame's top particle: one narrow block for few particles, whole blocks
-// of 16 from lane 0 otherwise. Each gives the same values; only the lanes worked differ.
+// The lanes' span for a plan of particles low..top: one narrow block for a frame of few
+// particles, whole blocks of 16 from lane 0 for a larger frame, and from the block of its lowest
+// particle for a part. Each gives the same values; only the lanes worked differ.
 template <typename Body>
-[[gnu::always_inline]] inline void BySpan(int top, Body body) {
-  if (top > 8) [[likely]]
+[[gnu::always_inline]] inline void BySpan(int low, int top, Body body) {
+  if (low > 1)
+    body(PartBlocks());
+  else if (top > 8) [[likely]]
     body(FullBlocks());
   else if (top > 4)
     body(EightLanes());
@@ -196,12 +202,12 @@ using LanesFunction = void (*)(const StoreView&, int, const AngleStep&, const pl
 using KeepFunction = void (*)(const FramePlan&, KeptPlots*);
 #define HELIX16_PASSES(Name, ...)                                                               \
   __VA_ARGS__ void Keep##Name(const FramePlan& plan, KeptPlots* kept) {                         \
-    BySpan(plan.top, [&](auto span) { KeepLanes<decltype(span)>(plan, kept); });                \
+    BySpan(plan.low, plan.top, [&](auto span) { KeepLanes<decltype(span)>(plan, kept); });      \
   }                                                                                             \
   __VA_ARGS__ void Lanes##Name(const StoreView& store, int slot, const AngleStep& step,         \
                                const platform::SpotMap& map, const KeptPlots& kept, int top,    \
                                FramePlan* plan) {                                               \
-    BySpan(top,                                                                                 \
+    BySpan(plan->low, top,                                                                      \
            [&](auto span) { Lanes<decltype(span)>(store, slot, step, map, kept, top, plan); }); \
   }
 HELIX16_PASSES(Baseline)
