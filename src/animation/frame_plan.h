@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "animation/particles.h"
+#include "arithmetic/extended.h"
 #include "platform/surface.h"
 #include "rendering/plot.h"
 
@@ -73,11 +74,23 @@ struct LaneScratch {
   uint32_t first[kLanes];      // the erase's plot is the newer kept one
 };
 
+namespace visit {
+// pi / 50 as step 3i forms it, in extended precision, and in two doubles whose sum it is.
+struct AngleStep {
+  Ext extended;
+  double high, low;
+};
+}  // namespace visit
+
 struct FramePlan {
   float first = 0;        // 4 x pointsPerColor: the index of the first visit
   bool trailing = false;  // slot 1 is shifted into slot 2, which is erased
   int low = 0, top = 0;   // visits[0] holds particles low..top
   bool twice = false;     // some particles are visited twice (see visits)
+  // pi / 50 in its forms, for the pi it was worked out from: pi is set once, at start.
+  bool stepKnown = false;
+  double stepPi = 0;
+  visit::AngleStep step = {};
   VisitPlans visits[2];   // [0] each particle's first visit, [1] its second (see twice)
   LaneScratch lanes;
 };

@@ -90,7 +90,12 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
   plan->first = float(4 * Ext(count));
   plan->trailing = Trailing(count);
   const int slot = plan->trailing ? 2 : 1;
-  const AngleStep step = AngleStepOf(pi);
+  if (!plan->stepKnown || std::bit_cast<uint64_t>(plan->stepPi) != std::bit_cast<uint64_t>(pi)) {
+    plan->step = AngleStepOf(pi);
+    plan->stepPi = pi;
+    plan->stepKnown = true;
+  }
+  const AngleStep step = plan->step;
   plan->top = 0;
   if (!(plan->first >= 1)) return;
   const int highest = RoundedIndex(plan->first);
@@ -173,7 +178,7 @@ void KeepPlots(const FramePlan& plan, KeptPlots* kept) {
 // screen. While a hook watches every safe point (the replay tool, the tests), each is passed
 // where it stands.
 template <bool kWatched>
-[[gnu::always_inline]] inline void BeforeStoreWrite(platform::SafePointRun& run) {
+[[gnu::always_inline]] inline void BeforeStoreWrite(CircleRun& run) {
   if constexpr (kWatched)
     run.Pass();
   else
@@ -223,7 +228,7 @@ void Commit(const Plan& plan) {
   // The plan's work touched nothing a handler sees, so the safe points before it are owed and
   // passed with the next one that comes before a counter, the screen or a store write: every
   // safe point is passed, and at each of them the shared state is what it would be there.
-  platform::SafePointRun run;
+  CircleRun run;
   VisitReader<Plan> visits(plan);
 
   // 1. Count the frame.

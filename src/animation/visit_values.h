@@ -25,11 +25,6 @@ constexpr float kHeightBound = 30;
   return std::bit_cast<uint32_t>(v);
 }
 
-// pi / 50 as step 3i forms it, in extended precision, and in two doubles whose sum it is.
-struct AngleStep {
-  Ext extended;
-  double high, low;
-};
 inline AngleStep AngleStepOf(double pi) {
   const Ext step = Ext(pi) / 50;
   const double high = double(step);

@@ -82,4 +82,18 @@ inline double CountedUp(double count) {
   return double(Ext(count) + 1);
 }
 
+// n counts at once: CountedUp applied n times.
+// Claim: for a whole count from 0 to 2^53 - n the double sum count + n gives it.
+// Bound: every sum on the way, count + k for k <= n, is a whole number no greater than 2^53, so
+// each is exact in double, and so is count + n (n below 2^32 is exact too). Other counts go one
+// by one.
+// Checked: beside 2^53 and for counts with a fraction, negative and NaN (tests/arithmetic).
+inline double CountedUpBy(double count, uint32_t n) {
+  if (n == 0) return count;
+  if (count >= 0 && count <= 0x1p53 - double(n) && count == std::floor(count)) [[likely]]
+    return count + double(n);
+  for (uint32_t k = 0; k < n; ++k) count = CountedUp(count);
+  return count;
+}
+
 }  // namespace helix16

@@ -139,6 +139,16 @@ class SafePointRun {
     events.SafePoints(owed_ + 1);
     owed_ = 0;
   }
+  // Pass(), with before() first where a handler or a hook can run here: the code can hold back
+  // writes to shared state that only the handlers and the hooks read, and make them there.
+  template <typename Before>
+  [[gnu::always_inline]] void Pass(Before&& before) {
+    if (!events.Idle()) [[unlikely]] {
+      before();
+      events.SafePoints(owed_ + 1);
+    }
+    owed_ = 0;
+  }
   // The owed ones, where the work ends.
   void Settle() {
     if (owed_ != 0) events.SafePoints(owed_);

@@ -233,6 +233,13 @@ class Surface {
   // under an earlier window: the spot stands while its window is the window of the moment, and
   // otherwise the circle is worked out afresh.
   void DrawCircleAt(CircleSpot spot, float x, float y, float radius, int attribute);
+  // DrawCircleAt's common case, for one of a run of circles that ends with Changed(): when the
+  // spot stands and the attribute is 0..15, draws the circle without bumping the generation (the
+  // run's Changed() does that once) and gives true; otherwise draws nothing and gives false, and
+  // the caller draws the circle by DrawCircleAt. A screen that looks in the middle of a run finds
+  // the pixels drawn so far and looks again after Changed().
+  bool DrawCircleInRun(CircleSpot spot, int attribute);
+  void Changed() { Touch(); }
 
   // Window mapping, exposed for tests: pixel column and row of a window point.
   int MapX(float x) const;
@@ -247,7 +254,7 @@ class Surface {
   // Any circle, by the extended mapping and the midpoint walk, clipped at the edges; checks
   // its arguments.
   void DrawCircleGeneral(float x, float y, float radius, int attribute);
-  void DrawSpot(CircleSpot spot, uint8_t attribute);
+  void DrawSpot(CircleSpot spot, uint8_t attribute);  // without bumping the generation
   void PrintItem(std::string_view text, bool fit, bool lineEnd);
   void PaintCell(int row, int column, char c);
   void ScrollUp();
@@ -295,20 +302,25 @@ extern Surface surface;
       StoreOutline<4>(centre, attribute);
       break;
   }
-  Touch();
 }
 
-[[gnu::always_inline]] inline void Surface::DrawCircleAt(CircleSpot spot, float x, float y,
-                                                         float radius, int attribute) {
+[[gnu::always_inline]] inline bool Surface::DrawCircleInRun(CircleSpot spot, int attribute) {
   // The spot's window is the window of the moment, it has a centre and the attribute is 0..15,
   // in one test.
   static_assert(kAttributes == 16);
   if (((spot.window ^ window_) | (static_cast<uint32_t>(attribute) >> 4) |
-       (static_cast<uint32_t>(spot.centre) >> 31)) == 0) [[likely]] {
-    DrawSpot(spot, static_cast<uint8_t>(attribute));
-    return;
-  }
-  DrawCircleGeneral(x, y, radius, attribute);
+       (static_cast<uint32_t>(spot.centre) >> 31)) != 0) [[unlikely]]
+    return false;
+  DrawSpot(spot, static_cast<uint8_t>(attribute));
+  return true;
+}
+
+[[gnu::always_inline]] inline void Surface::DrawCircleAt(CircleSpot spot, float x, float y,
+                                                         float radius, int attribute) {
+  if (DrawCircleInRun(spot, attribute)) [[likely]]
+    Touch();
+  else
+    DrawCircleGeneral(x, y, radius, attribute);
 }
 
 inline void Surface::DrawCircle(float x, float y, float radius, int attribute) {

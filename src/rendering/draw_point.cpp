@@ -4,6 +4,11 @@
 
 namespace helix16 {
 
+void CircleRun::Release(uint32_t circles, bool drawn) {
+  circlesDrawn = CountedUpBy(circlesDrawn, circles);
+  if (drawn) platform::surface.Changed();
+}
+
 float ScreenXExtended(float x, float y) {
   return float(Ext(x) / (50 - Ext(y)) * 600);
 }

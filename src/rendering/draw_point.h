@@ -14,7 +14,7 @@ namespace helix16 {
 // Plots the point as a circle in attribute c when it is in view, and counts it in circlesDrawn;
 // the safe points it owes at its end are left to the run.
 [[gnu::always_inline]] inline void DrawPoint(const float& x, const float& y, const float& z,
-                                             const float& c, platform::SafePointRun& run) {
+                                             const float& c, CircleRun& run) {
   Plots<1> plot;
   const platform::SpotMap map = platform::surface.Spots();
   if (!plot.Work(0, x, y, z, map)) plot.Settle(0, x, y, z, map);
@@ -22,7 +22,7 @@ namespace helix16 {
 }
 
 inline void DrawPoint(const float& x, const float& y, const float& z, const float& c) {
-  platform::SafePointRun run;
+  CircleRun run;
   DrawPoint(x, y, z, c, run);
   run.Settle();
 }

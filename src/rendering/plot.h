@@ -68,6 +68,51 @@ inline float ScreenY(const float& /*x*/, const float& y, const float& z) {
   return decided ? single : ScreenYExtended(y, z);
 }
 
+// The safe points of a run of circles, with the circles' count and the surface's change mark
+// held back until a handler or a hook could look: at a safe point that takes its slow path,
+// before a circle that is drawn the long way (which can fail), and where the run settles. In
+// between, only the handlers and the hooks read circlesDrawn, and a screen that looks meanwhile
+// finds the pixels drawn so far and looks again at the change. Nothing is held in the object
+// itself when an exception can leave the run, so it needs no destructor, and its counts stay in
+// registers.
+class CircleRun {
+ public:
+  void Owe() { run_.Owe(); }
+  void OweIf(bool reached) { run_.OweIf(reached); }
+  // The owed safe points and this one, before touching shared state.
+  [[gnu::always_inline]] void Pass() {
+    run_.Pass([this] { Release(); });
+  }
+  // The owed ones, where the work ends; nothing is held back after it.
+  void Settle() {
+    Release();
+    run_.Settle();
+  }
+  // circlesDrawn moved on by one.
+  void Count() { ++circles_; }
+  // surface.DrawCircleAt(spot, x, y, radius, attribute).
+  [[gnu::always_inline]] void Draw(platform::CircleSpot spot, float x, float y, float radius,
+                                   int attribute) {
+    drawn_ = true;
+    if (!platform::surface.DrawCircleInRun(spot, attribute)) [[unlikely]] {
+      Release();
+      platform::surface.DrawCircleAt(spot, x, y, radius, attribute);
+    }
+  }
+
+ private:
+  [[gnu::always_inline]] void Release() {
+    if ((circles_ != 0) | drawn_) Release(circles_, drawn_);
+    circles_ = 0;
+    drawn_ = false;
+  }
+  [[gnu::cold, gnu::noinline]] static void Release(uint32_t circles, bool drawn);
+
+  platform::SafePointRun run_;
+  uint32_t circles_ = 0;
+  bool drawn_ = false;
+};
+
 // A table of kSlots plots.
 template <int kSlots>
 class Plots {
@@ -177,8 +222,7 @@ class Plots {
   template <int>
   friend class Plots;
   template <int kTable>
-  friend void DrawPlot(const Plots<kTable>& plots, int k, const float& c,
-                       platform::SafePointRun& run);
+  friend void DrawPlot(const Plots<kTable>& plots, int k, const float& c, CircleRun& run);
 
   static constexpr uint32_t kInView = 1, kRaised = 2;
 
@@ -230,7 +274,7 @@ class Plots {
 // caller.
 template <int kSlots>
 [[gnu::always_inline]] inline void DrawPlot(const Plots<kSlots>& plots, int k, const float& c,
-                                            platform::SafePointRun& run) {
+                                            CircleRun& run) {
   run.Owe();  // sx = ScreenX(x, y, z)
   run.Owe();  // sy = ScreenY(x, y, z)
   run.Owe();  // the view test
@@ -241,10 +285,10 @@ template <int kSlots>
   run.OweIf(flags & Plots<kSlots>::kRaised);  // the one inside the if
   // Counted before it is drawn: a tick in between already sees this circle.
   run.Pass();
-  circlesDrawn = CountedUp(circlesDrawn);
+  run.Count();
   run.Pass();
-  platform::surface.DrawCircleAt({plots.centre_[k], plots.pixelRadius_[k], plots.window_[k]},
-                                 plots.sx_[k], plots.sy_[k], plots.radius_[k], RoundedIndex(c));
+  run.Draw({plots.centre_[k], plots.pixelRadius_[k], plots.window_[k]}, plots.sx_[k], plots.sy_[k],
+           plots.radius_[k], RoundedIndex(c));
 }
 
 }  // namespace helix16

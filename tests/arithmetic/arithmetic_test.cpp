@@ -404,5 +404,21 @@ TEST(CountedUp, AgreesWithTheExtendedSumRoundedToADouble) {
   }
 }
 
+// Counts moved on by n at once: the same as n moves of one, for counts where the sum is taken
+// at once (whole, up to 2^53 - n) and those that go one by one.
+TEST(CountedUpBy, IsCountedUpRepeated) {
+  const double values[] = {0,          -0.0,      1,       7,      0x1p53 - 1000, 0x1p53 - 999,
+                           0x1p53 - 1, 0x1p53,    0x1p53 + 2, 0x1p63 - 1024, 1.5, 0.25,
+                           -3,         -0x1p53,   1e300,   std::nan("")};
+  const uint32_t counts[] = {0, 1, 2, 999, 1000, 1001};
+  for (double v : values)
+    for (uint32_t n : counts) {
+      double expected = v;
+      for (uint32_t k = 0; k < n; ++k) expected = CountedUp(expected);
+      const double got = CountedUpBy(v, n);
+      EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << v << " + " << n;
+    }
+}
+
 }  // namespace
 }  // namespace helix16

@@ -173,7 +173,7 @@ TEST_F(DrawPointTest, KeptPlotDrawsAsAFreshPoint) {
         plots.Settle(1, x, y, z, map);
         for (int k = 0; k < 2; ++k) {
           const auto draw = [&] {
-            platform::SafePointRun run;
+            CircleRun run;
             DrawPlot(plots, k, c, run);
             run.Settle();
           };
