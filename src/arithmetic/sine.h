@@ -44,23 +44,23 @@ struct SinCosPair {
   const uint64_t quarter = std::bit_cast<uint64_t>(shifted);  // k mod 4 in the low bits
   const double r = ((a - k * kP1) - k * kP2) - k * kP3;
   const double r2 = r * r;
-  // Taylor coefficients 1 / n!, alternating.
-  // The sine as r x (1 + r^2 x ...): a zero angle keeps its sign.
-  const double s = r * (1 + r2 * (-0x1.5555555555555p-3 +
-                                  r2 * (0x1.1111111111111p-7 +
-                                        r2 * (-0x1.a01a01a01a01ap-13 +
-                                              r2 * (0x1.71de3a556c734p-19 +
-                                                    r2 * (-0x1.ae64567f544e4p-26 +
-                                                          r2 * (0x1.6124613a86d09p-33 +
-                                                                r2 * -0x1.ae7f3e733b81fp-41)))))));
-  const double c =
-      1 + r2 * (-0.5 + r2 * (0x1.5555555555555p-5 +
-                             r2 * (-0x1.6c16c16c16c17p-10 +
-                                   r2 * (0x1.a01a01a01a01ap-16 +
-                                         r2 * (-0x1.27e4fb7789f5cp-22 +
-                                               r2 * (0x1.1eed8eff8d898p-29 +
-                                                     r2 * (-0x1.93974a8c07c9dp-37 +
-                                                           r2 * 0x1.ae7f3e733b81fp-45)))))));
+  // Taylor coefficients 1 / n!, alternating, summed in pairs, then pairs of pairs (each level
+  // waits on the one before it only, not on every term): the sine as r x (1 + r^2 x ...), so that
+  // a zero angle keeps its sign, and the cosine as 1 + r^2 x (...).
+  const double r4 = r2 * r2;
+  const double r8 = r4 * r4;
+  const double s01 = -0x1.5555555555555p-3 + r2 * 0x1.1111111111111p-7;
+  const double s23 = -0x1.a01a01a01a01ap-13 + r2 * 0x1.71de3a556c734p-19;
+  const double s45 = -0x1.ae64567f544e4p-26 + r2 * 0x1.6124613a86d09p-33;
+  const double s6 = -0x1.ae7f3e733b81fp-41;
+  const double sLow = s01 + r4 * s23, sHigh = s45 + r4 * s6;
+  const double s = r * (1 + r2 * (sLow + r8 * sHigh));
+  const double c01 = -0.5 + r2 * 0x1.5555555555555p-5;
+  const double c23 = -0x1.6c16c16c16c17p-10 + r2 * 0x1.a01a01a01a01ap-16;
+  const double c45 = -0x1.27e4fb7789f5cp-22 + r2 * 0x1.1eed8eff8d898p-29;
+  const double c67 = -0x1.93974a8c07c9dp-37 + r2 * 0x1.ae7f3e733b81fp-45;
+  const double cLow = c01 + r4 * c23, cHigh = c45 + r4 * c67;
+  const double c = 1 + r2 * (cLow + r8 * cHigh);
   // Quarter q: sine, cosine = s, c; c, -s; -s, -c; -c, s.
   const bool odd = (quarter & 1) != 0;
   const double sine = odd ? c : s;
