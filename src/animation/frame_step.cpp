@@ -87,7 +87,7 @@ KeptPlots keptPlots;
 
 void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan, int low, int high) {
-  plan->first = float(4 * Ext(count));
+  plan->first = FourFold(count);
   plan->trailing = Trailing(count);
   const int slot = plan->trailing ? 2 : 1;
   if (!plan->stepKnown || std::bit_cast<uint64_t>(plan->stepPi) != std::bit_cast<uint64_t>(pi)) {

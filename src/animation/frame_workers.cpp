@@ -63,7 +63,7 @@ constexpr struct { int particles, workers; } kWorkersThatPay[] = {{100, 1}, {180
 
 // The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
 int Visited(float count) {
-  const float first = float(4 * Ext(count));
+  const float first = FourFold(count);
   if (!(first >= 1)) return 0;
   return std::min(RoundedIndex(first), kParticleEntries - 1);
 }
@@ -288,7 +288,7 @@ struct FrameWorkers::Crew {
     count = pointsPerColor;
     pi = helix16::pi;
     map = platform::surface.Spots();
-    parts.first = float(4 * Ext(count));
+    parts.first = FourFold(count);
     parts.trailing = Trailing(count);
     parts.partOf = partOf;
     parts.runs = runs;

@@ -66,6 +66,16 @@ inline float SingleSum(float a, float b) {
   return a + b;
 }
 
+// float(4 x Ext(v)): the fourfold of a single, as the first visit's index is worked out.
+// Claim: the single product 4 x v gives it.
+// Bound: multiplying by 4 only moves the exponent, so the exact product is the extended one,
+// and rounding it to a single is the one rounding the single product makes (past the single
+// range both give infinity, from a subnormal both are exact, NaN stays NaN).
+// Checked: against the extended product for singles across the range (tests/arithmetic).
+inline float FourFold(float v) {
+  return 4 * v;
+}
+
 // double(Ext(count) + 1), as a counter is moved on.
 // Claim: for 1 <= v < 2^63 and for 0 the double addition v + 1 gives it.
 // Bound: the exact sum v + 1 runs from at most 2^63 down to the lower of v's last place and 2^0,

@@ -85,7 +85,10 @@ class CircleRun {
   }
   // The owed ones, where the work ends; nothing is held back after it.
   void Settle() {
-    Release();
+    if (circles_ != 0) circlesDrawn = CountedUpBy(circlesDrawn, circles_);
+    if (drawn_) platform::surface.Changed();
+    circles_ = 0;
+    drawn_ = false;
     run_.Settle();
   }
   // circlesDrawn moved on by one.

@@ -373,6 +373,17 @@ TEST(SingleSum, AgreesWithTheExtendedSumRoundedToASingle) {
   }
 }
 
+// The first visit's index: the fourfold of the count, across the range and at its edges.
+TEST(FourFold, AgreesWithTheExtendedProductRoundedToASingle) {
+  const float kMax = std::numeric_limits<float>::max();
+  std::vector<float> values = AnySingles(20000, 37);
+  for (float v : {0.0f, -0.0f, 0.25f, 0.375f, 100.0f, kMax, kMax / 4, std::nextafter(kMax / 4, kMax),
+                  std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                  std::numeric_limits<float>::infinity(), std::nanf("")})
+    values.push_back(v), values.push_back(-v);
+  for (float v : values) ASSERT_TRUE(SameBits(FourFold(v), float(4 * Ext(v)))) << v;
+}
+
 // The shade's sum: the colour group times 4 in single arithmetic, then SingleSum, against the
 // extended expression float(Ext(group) * 4 + shade).
 TEST(SingleSum, GroupTimesFourPlusShadeAgreesWithTheExtendedExpression) {
