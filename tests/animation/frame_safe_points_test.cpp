@@ -89,6 +89,18 @@ void Watch(void*) {
                           ProgramStoreHash()});
 }
 
+// Without a hook only the handlers watch: a timer handler that signals itself again runs at every
+// safe point of the frame, and finds the counters and the screen there as the rules leave them
+// (the store is no handler's to read, so it is not compared).
+std::vector<Seen>* handlerSeen = nullptr;
+bool signalAgain = false;
+
+void SeeAndSignalAgain() {
+  handlerSeen->push_back(
+      {framesDrawn, circlesDrawn, platform::surface.Generation() - programScreenAtStart, 0});
+  if (signalAgain) platform::events.SignalTimer();
+}
+
 class FrameSafePointsTest : public testing::SystemFixture {
  protected:
   void SetUp() override {
@@ -124,16 +136,30 @@ class FrameSafePointsTest : public testing::SystemFixture {
     ref_.pi = kProgramPi;
   }
 
-  void CompareFrames(int frames) {
+  enum class Watcher { kHook, kHandler };
+
+  void CompareFrames(int frames, Watcher watcher = Watcher::kHook) {
     for (int frame = 1; frame <= frames; ++frame) {
       std::vector<Seen> expected, got;
       ref_.seen = &expected;
       ref_.Frame();
-      programSeen = &got;
       programScreenAtStart = platform::surface.Generation();
-      platform::events.SetSafePointHook(Watch, nullptr);
-      FrameStep();
-      platform::events.SetSafePointHook(nullptr, nullptr);
+      if (watcher == Watcher::kHook) {
+        programSeen = &got;
+        platform::events.SetSafePointHook(Watch, nullptr);
+        FrameStep();
+        platform::events.SetSafePointHook(nullptr, nullptr);
+      } else {
+        for (Seen& seen : expected) seen.store = 0;
+        handlerSeen = &got;
+        platform::events.SetTimerHandler(1, SeeAndSignalAgain);
+        platform::events.EnableTimer();
+        signalAgain = true;
+        platform::events.SignalTimer();
+        FrameStep();
+        signalAgain = false;
+        platform::events.Reset();
+      }
       ASSERT_EQ(got.size(), expected.size()) << "safe points in frame " << frame;
       for (size_t k = 0; k < got.size(); ++k)
         ASSERT_TRUE(got[k] == expected[k])
@@ -151,6 +177,14 @@ class FrameSafePointsTest : public testing::SystemFixture {
 TEST_F(FrameSafePointsTest, TrailingModeShowsWhatEachStatementLeft) {
   Start(3);
   CompareFrames(12);
+}
+
+TEST_F(FrameSafePointsTest, HandlersAloneFindTheCountersAndScreenOfEachSafePoint) {
+  for (const float count : {3.0f, 61.0f, 2.375f}) {
+    SCOPED_TRACE(count);
+    Start(count);
+    CompareFrames(3, Watcher::kHandler);
+  }
 }
 
 TEST_F(FrameSafePointsTest, PlainModeShowsWhatEachStatementLeft) {
