@@ -51,7 +51,19 @@ await_size() {
   done
 }
 
-send_keys() { timeout 10 xdotool key --window "$window" "$@"; }
+# Keys to the window. On a loaded machine xdotool now and then fails to send them (an X error
+# naming the window, BadWindow on SendEvent); then the window is looked up again and the keys are
+# sent again, at most twice more.
+send_keys() {
+  local attempt
+  for attempt in 1 2 3; do
+    timeout 10 xdotool key --window "$window" "$@" && return 0
+    echo "xdotool could not send $* (attempt $attempt); looking the window up again"
+    sleep 0.2
+    window=$(timeout 5 xdotool search --all --pid "$program_pid" --name '^helix16' | head -n 1)
+  done
+  return 1
+}
 
 shot() {  # $1: name; the whole screen
   timeout 20 xwd -root -silent | convert xwd:- "png:$out/$1.png"
@@ -233,7 +245,7 @@ row_of() { sed -n "$2p" <<<"$1"; }  # $1: the cells, $2: row 1..30
 # Frames and seconds of the totals on row 29 of a capture's cells, as "frames seconds".
 totals() { totals_of "$(row_of "$1" 29)"; }
 title_is() { [ "$(timeout 5 xdotool getwindowname "$window")" = "$1" ]; }
-key() { timeout 10 xdotool key --window "$window" "$@"; }
+key() { send_keys "$@"; }
 
 # Runs 3 and 4: full speed at 20 and 100 points a colour. The hint is whole before F9; after F9
 # and 2.5 s, ten captures at random moments within three seconds all show the four rows whole.
