@@ -104,7 +104,10 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
   PlanLanes(store, slot, step, map, kept, plan->top, plan);
 
   // With a count whose fourfold ends in one half, two visits in a row round to the same index.
-  plan->twice = plan->first - std::floor(plan->first) == 0.5f;
+  // (From 2^23 up every single is whole; below, the whole part is exact in 32 bits, and the
+  // single minus it is the fraction, exactly.)
+  plan->twice = plan->first < 0x1p23f &&
+                plan->first - static_cast<float>(static_cast<int32_t>(plan->first)) == 0.5f;
   uint32_t open = 0;
   for (int p = std::max(1, low); p <= plan->top; ++p) open |= plan->lanes.open[p];  // visited
   if (!open && !plan->twice) return;

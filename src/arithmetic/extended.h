@@ -100,7 +100,9 @@ inline double CountedUp(double count) {
 // Checked: beside 2^53 and for counts with a fraction, negative and NaN (tests/arithmetic).
 inline double CountedUpBy(double count, uint32_t n) {
   if (n == 0) return count;
-  if (count >= 0 && count <= 0x1p53 - double(n) && count == std::floor(count)) [[likely]]
+  // Whole: within 2^53 the conversion to a 64-bit integer and back gives the count again.
+  if (count >= 0 && count <= 0x1p53 - double(n) &&
+      double(static_cast<int64_t>(count)) == count) [[likely]]
     return count + double(n);
   for (uint32_t k = 0; k < n; ++k) count = CountedUp(count);
   return count;

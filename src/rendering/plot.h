@@ -7,6 +7,7 @@
 // in vector lanes. Only rendering looks inside one.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -229,19 +230,28 @@ class Plots {
 
   static constexpr uint32_t kInView = 1, kRaised = 2;
 
+  // The selections by masks on the fields' bits, which the compiler turns into vector
+  // operations for every target and lane count (every field is four bytes).
+  template <typename T>
+  [[gnu::always_inline]] static T Select(uint32_t mask, T a, T b) {
+    static_assert(sizeof(T) == sizeof(uint32_t));
+    return std::bit_cast<T>((std::bit_cast<uint32_t>(a) & mask) |
+                            (std::bit_cast<uint32_t>(b) & ~mask));
+  }
   template <typename T>
   [[gnu::always_inline]] static void Pick(T* __restrict to, const uint32_t* __restrict first,
                                           const T* __restrict a, const T* __restrict b, int from,
                                           int n) {
-    for (int k = from; k < from + n; ++k) to[k] = first[k] ? a[k] : b[k];
+    for (int k = from; k < from + n; ++k) to[k] = Select(0u - uint32_t(first[k] != 0), a[k], b[k]);
   }
   template <typename T>
   [[gnu::always_inline]] static void Spread(const T* __restrict source,
                                             const uint32_t* __restrict first, T* __restrict a,
                                             T* __restrict b, int from, int n) {
     for (int k = from; k < from + n; ++k) {
-      a[k] = first[k] ? source[k] : a[k];
-      b[k] = first[k] ? b[k] : source[k];
+      const uint32_t mask = 0u - uint32_t(first[k] != 0);
+      a[k] = Select(mask, source[k], a[k]);
+      b[k] = Select(mask, b[k], source[k]);
     }
   }
 
