@@ -47,8 +47,9 @@ using FourLanes = Span<4, 1>;                  // particles 1..4
 using EightLanes = Span<8, 1>;                 // particles 1..8
 
 // The lanes; one whose values any double path leaves open is marked for the long way. Every
-// array is reached through a pointer of its own, so the compiler sees that none overlaps another,
-// and the lanes come in whole blocks, so no loop has a tail.
+// array is reached through a pointer of its own, and no two arrays overlap (each loop says so to
+// the compiler, which would otherwise test for it at run time), and the lanes come in whole
+// blocks, so no loop has a tail.
 template <typename Lanes_>
 [[gnu::always_inline]] inline void Lanes(const StoreView& store, int slot, const AngleStep& step,
                                          const platform::SpotMap& spots, const KeptPlots& kept,
@@ -76,6 +77,7 @@ template <typename Lanes_>
     if (within && k >= 3) continue;
     const float* __restrict source = from[k];
     float* __restrict target = to[k];
+    #pragma GCC ivdep
     for (int p = lo; p < end; ++p) target[p] = source[p];
     if (!within) from[k] = to[k];
   }
@@ -94,6 +96,7 @@ template <typename Lanes_>
   // block (a small count) has it under way while the sines are worked out.
   uint32_t* __restrict drawOpen = lanes.drawOpen;
   uint32_t* __restrict restOpen = lanes.restOpen;
+  #pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) {
     bool placed;
     const Place now = NearPlace(radii[p], angles[p], heights[p], &placed);
@@ -109,6 +112,7 @@ template <typename Lanes_>
     float* __restrict heightSum = out.heightSum;
     float* __restrict heightBound = out.heightBound;
     uint32_t* __restrict reflected = out.reflected;
+    #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       bool radiusOut, heightOut, angled;
       Moved(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p], &radiusOut);
@@ -125,6 +129,7 @@ template <typename Lanes_>
     const float* __restrict eraseA = from[7];
     const float* __restrict eraseH = from[8];
     uint32_t* __restrict newest = lanes.first;
+    #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
       const bool newer = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
@@ -141,8 +146,10 @@ template <typename Lanes_>
   {
     float* __restrict shades = out.shade;
     uint32_t* __restrict tests = out.shadeTests;
+    #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) shades[p] = ShadeOf(y[p], groups[p], &tests[p]);
   }
+  #pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) open[p] = drawOpen[p] | restOpen[p];
 }
 
@@ -153,6 +160,7 @@ template <typename Lanes_>
   const int n = Lanes_::LanesFor(plan.top, lo);
   uint32_t* __restrict older = kept->older;
   uint32_t* __restrict toFirst = kept->toFirst;
+  #pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) {
     toFirst[p] = older[p] == 0;
     older[p] ^= 1;
@@ -162,6 +170,7 @@ template <typename Lanes_>
     const float* __restrict position = positions[c];
     uint32_t* __restrict first = kept->key[0][c];
     uint32_t* __restrict second = kept->key[1][c];
+    #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t key = Bits(position[p]);
       first[p] = toFirst[p] ? key : first[p];
@@ -173,6 +182,7 @@ template <typename Lanes_>
   const uint32_t* __restrict open = plan.lanes.drawOpen;
   uint32_t* __restrict firstKnown = kept->known[0];
   uint32_t* __restrict secondKnown = kept->known[1];
+  #pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) {
     const uint32_t settled = open[p] == 0;
     firstKnown[p] = toFirst[p] ? settled : firstKnown[p];
