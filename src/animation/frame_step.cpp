@@ -226,7 +226,9 @@ class VisitReader<PlannedParts> {
   const VisitRecord* next_ = nullptr;
 };
 
-template <bool kWatched, typename Plan>
+// kTwice: the frame may visit an index twice in a row (FramePlan::twice); without it every visit
+// reads the plan of a first one.
+template <bool kWatched, bool kTwice, typename Plan>
 void Commit(const Plan& plan) {
   // The plan's work touched nothing a handler sees, so the safe points before it are owed and
   // passed with the next one that comes before a counter, the screen or a store write: every
@@ -247,7 +249,7 @@ void Commit(const Plan& plan) {
     if (i < 1) break;
     const int p = RoundedIndex(i);
     if (p < kParticleEntries) {  // counts that would pass the store are refused at start
-      const auto [visit, k] = visits.Next(p, p == previous);
+      const auto [visit, k] = visits.Next(p, kTwice && p == previous);
       previous = p;
 
       // 3a. Erase position, from the history slot of the mode.
@@ -335,16 +337,18 @@ void Commit(const Plan& plan) {
 
 void CommitFrame(const FramePlan& plan) {
   if (platform::events.Watched())
-    Commit<true>(plan);
+    Commit<true, true>(plan);
+  else if (plan.twice)
+    Commit<false, true>(plan);
   else
-    Commit<false>(plan);
+    Commit<false, false>(plan);
 }
 
 void CommitFrame(const PlannedParts& plan) {
   if (platform::events.Watched())
-    Commit<true>(plan);
+    Commit<true, true>(plan);
   else
-    Commit<false>(plan);
+    Commit<false, true>(plan);
 }
 
 void FrameStep() {
