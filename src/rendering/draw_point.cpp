@@ -5,8 +5,7 @@
 namespace helix16 {
 
 void CircleRun::Release(uint32_t circles, bool drawn) {
-  circlesDrawn = CountedUpBy(circlesDrawn, circles);
-  if (drawn) platform::surface.Changed();
+  Publish(circles, drawn);
 }
 
 float ScreenXExtended(float x, float y) {

@@ -86,8 +86,7 @@ class CircleRun {
   }
   // The owed ones, where the work ends; nothing is held back after it.
   void Settle() {
-    if (circles_ != 0) circlesDrawn = CountedUpBy(circlesDrawn, circles_);
-    if (drawn_) platform::surface.Changed();
+    Publish(circles_, drawn_);
     circles_ = 0;
     drawn_ = false;
     run_.Settle();
@@ -111,6 +110,11 @@ class CircleRun {
     drawn_ = false;
   }
   [[gnu::cold, gnu::noinline]] static void Release(uint32_t circles, bool drawn);
+  // circlesDrawn moved on by the circles counted, and the surface marked changed if any was drawn.
+  [[gnu::always_inline]] static void Publish(uint32_t circles, bool drawn) {
+    if (circles != 0) circlesDrawn = CountedUpBy(circlesDrawn, circles);
+    if (drawn) platform::surface.Changed();
+  }
 
   platform::SafePointRun run_;
   uint32_t circles_ = 0;
@@ -190,36 +194,22 @@ class Plots {
   // Slot k takes slot j of another table.
   template <int kOther>
   [[gnu::always_inline]] void Take(int k, const Plots<kOther>& from, int j) {
-    sx_[k] = from.sx_[j];
-    sy_[k] = from.sy_[j];
-    radius_[k] = from.radius_[j];
-    centre_[k] = from.centre_[j];
-    pixelRadius_[k] = from.pixelRadius_[j];
-    window_[k] = from.window_[j];
-    flags_[k] = from.flags_[j];
+    EachField([&](auto& to, const auto& field) { to[k] = field[j]; }, *this, from);
   }
   // Slots from..from+n-1 go to the same slots of `a` where first[k] is set, of `b` elsewhere.
   [[gnu::always_inline]] void GiveEach(const uint32_t* __restrict first, Plots& a, Plots& b,
                                        int from, int n) const {
-    Spread(sx_, first, a.sx_, b.sx_, from, n);
-    Spread(sy_, first, a.sy_, b.sy_, from, n);
-    Spread(radius_, first, a.radius_, b.radius_, from, n);
-    Spread(centre_, first, a.centre_, b.centre_, from, n);
-    Spread(window_, first, a.window_, b.window_, from, n);
-    Spread(pixelRadius_, first, a.pixelRadius_, b.pixelRadius_, from, n);
-    Spread(flags_, first, a.flags_, b.flags_, from, n);
+    EachField(
+        [&](const auto& source, auto& toA, auto& toB) { Spread(source, first, toA, toB, from, n); },
+        *this, a, b);
   }
 
   // Slots from..from+n-1 take the same slots of `a` where first[k] is set, of `b` elsewhere.
   [[gnu::always_inline]] void TakeEach(const uint32_t* __restrict first, const Plots& a,
                                        const Plots& b, int from, int n) {
-    Pick(sx_, first, a.sx_, b.sx_, from, n);
-    Pick(sy_, first, a.sy_, b.sy_, from, n);
-    Pick(radius_, first, a.radius_, b.radius_, from, n);
-    Pick(centre_, first, a.centre_, b.centre_, from, n);
-    Pick(window_, first, a.window_, b.window_, from, n);
-    Pick(pixelRadius_, first, a.pixelRadius_, b.pixelRadius_, from, n);
-    Pick(flags_, first, a.flags_, b.flags_, from, n);
+    EachField([&](auto& to, const auto& fromA,
+                  const auto& fromB) { Pick(to, first, fromA, fromB, from, n); },
+              *this, a, b);
   }
 
  private:
@@ -229,6 +219,18 @@ class Plots {
   friend void DrawPlot(const Plots<kTable>& plots, int k, const float& c, CircleRun& run);
 
   static constexpr uint32_t kInView = 1, kRaised = 2;
+
+  // f(the same field of each table) for every field in turn.
+  template <typename F, typename... Tables>
+  [[gnu::always_inline]] static void EachField(F&& f, Tables&... tables) {
+    f(tables.sx_...);
+    f(tables.sy_...);
+    f(tables.radius_...);
+    f(tables.centre_...);
+    f(tables.pixelRadius_...);
+    f(tables.window_...);
+    f(tables.flags_...);
+  }
 
   // The selections by masks on the fields' bits, which the compiler turns into vector
   // operations for every target and lane count (every field is four bytes).

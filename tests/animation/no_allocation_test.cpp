@@ -105,33 +105,47 @@ namespace {
 
 class NoAllocation : public testing::SystemFixture {
  protected:
+  // The statistics' tick and its key on, as the main loop has them.
+  void SetUp() override {
+    SystemFixture::SetUp();
+    platform::events.SetTimerHandler(1, StatsTick);
+    platform::events.EnableTimer();
+    platform::events.SetKeyHandler(9, ToggleStats);
+    platform::events.EnableKey(9);
+  }
   void TearDown() override {
     counting = false;
     SystemFixture::TearDown();
   }
-};
 
-TEST_F(NoAllocation, AThousandFramesAllocateNothing) {
-  using platform::events;
-  events.SetTimerHandler(1, StatsTick);
-  events.EnableTimer();
-  events.SetKeyHandler(9, ToggleStats);
-  events.EnableKey(9);
-  for (float count : {100.0f, 61.0f, 10.0f}) {  // plain mode and trailing mode
-    SCOPED_TRACE(count);
+  static void LayOut(float count) {
     ResetProgramState();
     pi = testing::kProgramPi;
     pointsPerColor = count;
     InitParticles();
-    FrameStep();  // anything that is set up once, on first use, is set up outside the count
+  }
+
+  // A thousand frames by step(), the allocations counted: the tick runs at the frames' safe
+  // points ten times, and the overlay is shown, then hidden.
+  template <typename Step>
+  static void CountedFrames(Step step) {
     allocations = 0;
     counting = true;
     for (int frame = 1; frame <= 1000; ++frame) {
-      if (frame % 100 == 0) events.SignalTimer();  // the tick runs at the frame's safe points
-      if (frame % 250 == 0) events.SignalKey(9);   // the overlay shown, then hidden
-      FrameStep();
+      if (frame % 100 == 0) platform::events.SignalTimer();
+      if (frame % 250 == 0) platform::events.SignalKey(9);
+      step();
     }
     counting = false;
+  }
+};
+
+TEST_F(NoAllocation, AThousandFramesAllocateNothing) {
+  for (float count : {100.0f, 61.0f, 10.0f}) {  // plain mode and trailing mode
+    SCOPED_TRACE(count);
+    LayOut(count);
+    FrameStep();  // anything that is set up once, on first use, is set up outside the count
+    CountedFrames(FrameStep);
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(circlesDrawn, 0);
     EXPECT_EQ(elapsedSeconds, 9);  // ten ticks: the first one synchronises
@@ -140,29 +154,14 @@ TEST_F(NoAllocation, AThousandFramesAllocateNothing) {
 
 // The same with the frames planned on workers: their rings are made with them, before the loop.
 TEST_F(NoAllocation, AThousandFramesFromWorkersAllocateNothing) {
-  using platform::events;
-  events.SetTimerHandler(1, StatsTick);
-  events.EnableTimer();
-  events.SetKeyHandler(9, ToggleStats);
-  events.EnableKey(9);
   for (float count : {100.0f, 10.0f}) {
     SCOPED_TRACE(count);
-    ResetProgramState();
-    pi = testing::kProgramPi;
-    pointsPerColor = count;
-    InitParticles();
+    LayOut(count);
     SetFrameWorkers(2);
     {
       FrameWorkers frames;
       frames.Step();
-      allocations = 0;
-      counting = true;
-      for (int frame = 1; frame <= 1000; ++frame) {
-        if (frame % 100 == 0) events.SignalTimer();
-        if (frame % 250 == 0) events.SignalKey(9);
-        frames.Step();
-      }
-      counting = false;
+      CountedFrames([&] { frames.Step(); });
     }
     SetFrameWorkers(-1);
     EXPECT_EQ(allocations.load(), 0);

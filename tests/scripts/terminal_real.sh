@@ -13,19 +13,6 @@ set -u
 
 build=${1:?usage: terminal_real.sh BUILD_DIR}
 exe=$build/helix16
-if ! command -v tmux > /dev/null; then
-  echo "skipped: tmux not found"
-  exit 77
-fi
-if [ ! -x "$exe" ]; then
-  echo "skipped: $exe not built"
-  exit 77
-fi
-if ! grep -qs '^HELIX16_HAVE_NCURSES:INTERNAL=ON' "$build/CMakeCache.txt" &&
-   ! grep -qs '^NCURSESW_FOUND:INTERNAL=1' "$build/CMakeCache.txt"; then
-  echo "skipped: built without the terminal screen"
-  exit 77
-fi
 
 # The program's own end after F10 takes well under 50 ms; a sanitizer build's start-up and
 # shutdown checks, on a busy machine, can take as long again.

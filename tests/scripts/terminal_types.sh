@@ -9,10 +9,6 @@ set -u
 
 build=${1:?usage: terminal_types.sh BUILD_DIR}
 exe=$build/helix16
-command -v tmux > /dev/null || { echo "skipped: tmux not found"; exit 77; }
-[ -x "$exe" ] || { echo "skipped: $exe not built"; exit 77; }
-grep -qs '^NCURSESW_FOUND:INTERNAL=1' "$build/CMakeCache.txt" ||
-  { echo "skipped: built without the terminal screen"; exit 77; }
 
 harness_name=helix16-types
 # shellcheck source=lib/tmux_harness.sh

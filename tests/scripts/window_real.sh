@@ -245,7 +245,6 @@ row_of() { sed -n "$2p" <<<"$1"; }  # $1: the cells, $2: row 1..30
 # Frames and seconds of the totals on row 29 of a capture's cells, as "frames seconds".
 totals() { totals_of "$(row_of "$1" 29)"; }
 title_is() { [ "$(timeout 5 xdotool getwindowname "$window")" = "$1" ]; }
-key() { send_keys "$@"; }
 
 # Runs 3 and 4: full speed at 20 and 100 points a colour. The hint is whole before F9; after F9
 # and 2.5 s, ten captures at random moments within three seconds all show the four rows whole.
@@ -254,12 +253,12 @@ background=040404
 for count in 20 100; do
   start_program "text-$count"
   timeout 10 xdotool type --window "$window" "$count"
-  key Return
+  send_keys Return
   sleep 2.3 # the synchronising tick and one that prints the hint
   grab "hint-$count"
   grep -q '^Press <F9> to show statistics\.' <<<"$(row_of "$(cells "hint-$count" $green_ink $background)" 3)" ||
     fail "$count points: the hint to show the statistics is not whole on row 3 before F9"
-  key F9
+  send_keys F9
   sleep 2.5
   for capture in $(seq 10); do
     sleep "0.$((RANDOM % 3))$((RANDOM % 10))"
@@ -271,13 +270,13 @@ for count in 20 100; do
 
   # The speed keys on the same run: six steps down the ladder are 60 frames a second.
   title_is helix16 || fail "unpaced: the title is '$(xdotool getwindowname "$window")', expected helix16"
-  key minus minus minus minus minus minus
+  send_keys minus minus minus minus minus minus
   sleep 0.3
   title_is "helix16 - 60 frames/s" || fail "six times -: the title is '$(xdotool getwindowname "$window")'"
-  key plus
+  send_keys plus
   sleep 0.3
   title_is "helix16 - 100 frames/s" || fail "+: the title is '$(xdotool getwindowname "$window")'"
-  key minus
+  send_keys minus
   sleep 1.2 # a tick counted wholly at the new pace
   grab pace-1
   read -r frames1 seconds1 <<<"$(totals "$(cells pace-1 $green_ink $background)")"
@@ -287,7 +286,7 @@ for count in 20 100; do
   expect_sixty_a_second "$frames1" "$seconds1" "$frames2" "$seconds2"
 
   # Space pauses: the frames stop while the time goes on; Space again resumes.
-  key space
+  send_keys space
   sleep 0.3
   title_is "helix16 - paused" || fail "Space: the title is '$(xdotool getwindowname "$window")'"
   sleep 1.0
@@ -298,7 +297,7 @@ for count in 20 100; do
   read -r frames4 seconds4 <<<"$(totals "$(cells paused-2 $green_ink $background)")"
   [ -n "$frames3" ] && [ "$frames3" = "$frames4" ] && [ "${seconds4:-0}" -gt "${seconds3:-0}" ] ||
     fail "paused: $frames3 frames at $seconds3 s, then $frames4 at $seconds4 s"
-  key space
+  send_keys space
   sleep 2.2
   grab resumed
   read -r frames5 seconds5 <<<"$(totals "$(cells resumed $green_ink $background)")"
@@ -306,9 +305,9 @@ for count in 20 100; do
     fail "Space again: $frames5 frames at $seconds5 s after $frames4, title '$(xdotool getwindowname "$window")'"
 
   # F10 while paused ends the program within 50 ms with status 0, and the window goes.
-  key space
+  send_keys space
   sleep 0.3
-  key F10
+  send_keys F10
   await_end 1
   if [ -z "$ended_after" ]; then
     fail "F10 while paused: the program was still running a second later"
@@ -330,9 +329,9 @@ sleep 0.3
 grab minus-prompt
 grep -q '^Points of each color(max 100)? -5 *$' <<<"$(row_of "$(cells minus-prompt FFFFFF 000000)" 1)" ||
   fail "-5 at the prompt: row 1 is '$(row_of "$(cells minus-prompt FFFFFF 000000)" 1)'"
-key Return
+send_keys Return
 sleep 0.3
-key F9
+send_keys F9
 sleep 2.3
 grab minus-stats
 grep -qE '^Total frames drawn: [1-9][0-9]*  Total circles drawn: 0  ' <<<"$(row_of "$(cells minus-stats $green_ink $background)" 29)" ||

@@ -1,7 +1,23 @@
 # Shared ground of the terminal tests: a tmux server of their own in a scratch folder, checks
 # that report failures with the pane and the program's standard error, polling, and the pane's
 # wrapper that runs the program and notes its status and the terminal modes around it.
-# Sourced by a script that has set `exe` (the program) and `harness_name` (the server's name).
+# Sourced by a script that has set `build` (the build folder), `exe` (the program) and
+# `harness_name` (the server's name). Without tmux or a program built with the terminal screen
+# the test is skipped (exit 77).
+
+if ! command -v tmux > /dev/null; then
+  echo "skipped: tmux not found"
+  exit 77
+fi
+if [ ! -x "$exe" ]; then
+  echo "skipped: $exe not built"
+  exit 77
+fi
+if ! grep -qs '^HELIX16_HAVE_NCURSES:INTERNAL=ON' "$build/CMakeCache.txt" &&
+   ! grep -qs '^NCURSESW_FOUND:INTERNAL=1' "$build/CMakeCache.txt"; then
+  echo "skipped: built without the terminal screen"
+  exit 77
+fi
 
 # The window must not be chosen, and the tmux client needs a UTF-8 locale to pass braille on.
 unset DISPLAY WAYLAND_DISPLAY TMUX
