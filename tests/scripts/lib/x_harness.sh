@@ -37,14 +37,24 @@ trap cleanup EXIT
 
 screen_width=${screen_width:-1600}
 screen_height=${screen_height:-1200}
-Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
-  3>"$scratch/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-timeout 15 bash -c "until [ -s '$scratch/display' ]; do sleep 0.05; done" ||
-  { echo "FAIL: Xvfb did not start"; cat "$out/xvfb.log"; exit 1; }
-DISPLAY=:$(head -n 1 "$scratch/display")
-export DISPLAY
+# Several X tests start their servers at once; a server that has named its display but then
+# takes no connections (seen once with many starting together) is stopped and started again.
 unset WAYLAND_DISPLAY
+for attempt in 1 2 3; do
+  rm -f "$scratch/display"
+  Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
+    3>"$scratch/display" >"$out/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  timeout 15 bash -c "until [ -s '$scratch/display' ]; do sleep 0.05; done" ||
+    { echo "FAIL: Xvfb did not start"; cat "$out/xvfb.log"; exit 1; }
+  DISPLAY=:$(head -n 1 "$scratch/display")
+  export DISPLAY
+  timeout 15 bash -c 'until xprop -root >/dev/null 2>&1; do sleep 0.05; done' && break
+  echo "the X server on $DISPLAY takes no connections (attempt $attempt)"
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  [ "$attempt" = 3 ] && { echo "FAIL: Xvfb takes no connections"; cat "$out/xvfb.log"; exit 1; }
+done
 
 XDG_CONFIG_HOME=$scratch XDG_CACHE_HOME=$scratch openbox --sm-disable >"$out/wm.log" 2>&1 &
 wm_pid=$!
