@@ -91,7 +91,7 @@ struct FramePlan {
   bool stepKnown = false;
   double stepPi = 0;
   visit::AngleStep step = {};
-  VisitPlans visits[2];   // [0] each particle's first visit, [1] its second (see twice)
+  VisitPlans visits[2];  // [0] each particle's first visit, [1] its second (see twice)
   LaneScratch lanes;
 };
 
@@ -117,13 +117,53 @@ void CommitFrame(const FramePlan& plan);
 // handed over as its visits one by one, in visiting order: runs[partOf[p]] holds the visits of
 // particle p's part.
 using VisitRecord = VisitTable<1>;
+
+// A visit in brief: what its commit needs while nothing but the handlers watches the safe points
+// and the parts' copies of the store take the store writes: its circles' spots and the new
+// image's attribute, and how many safe points come before each circle's and after the last (the
+// commit's own steps, counted). Its circles' places in the window's coordinates, read only to
+// draw a circle the long way, are in the part's BriefPlaces at `slot`.
+struct BriefRecord {
+  static constexpr uint8_t kRadiusBits = 3, kEraseInView = 64, kDrawInView = 128;
+  static constexpr uint16_t kSecond = 0x8000;  // in slot: a second visit
+  int32_t eraseCentre, drawCentre;
+  int16_t attribute;
+  uint16_t slot;    // the particle, and kSecond
+  uint8_t shape;    // the erase's pixel radius, the new one's above it, and the view tests
+  uint8_t owed[3];  // before the erase's circle, before the new one's, after it
+};
+static_assert(sizeof(BriefRecord) == 16);
+// The places of the circles of each particle's first visits and of its second ones.
+struct BriefPlaces {
+  float erase[3][kLanes], draw[3][kLanes];  // x, y and the dot radius
+};
+// The commit looks kBriefAhead records past the one it commits.
+inline constexpr int kBriefAhead = 32;
+// Slot p of the visits in brief; `second`: it is the particle's second visit.
+void BriefOf(const VisitPlans& visits, int p, bool trailing, bool second, BriefRecord* brief);
+// Slots top down to low, one after another.
+void BriefDown(const VisitPlans& visits, int top, int low, bool trailing, BriefRecord* briefs);
+// The places of slots low..top.
+void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],
+              float (&draw)[3][kLanes]);
+
 struct PlannedParts {
   float first = 0;  // as FramePlan's
   bool trailing = false;
   const uint8_t* partOf = nullptr;
   const VisitRecord* const* runs = nullptr;
+  // The same visits in brief, part by part in visiting order, and the window of their spots.
+  int parts = 0;
+  const BriefRecord* const* briefs = nullptr;
+  const BriefPlaces* const* places = nullptr;  // [2] for each part
+  const int* visits = nullptr;                 // of each part
+  uint32_t window = 0;
 };
+// With every store write, for a run watched by a hook: the store must be the one the frames
+// so far have left.
 void CommitFrame(const PlannedParts& plan);
+// While nothing but the handlers watches: the store writes are left to the parts' copies.
+void CommitInBrief(const PlannedParts& plan);
 
 // The vector passes the plan can take on this machine, for tests: the baseline and each wider
 // one the processor has. The plan takes the widest unless told.

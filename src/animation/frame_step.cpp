@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "animation/frame_plan.h"
@@ -180,12 +181,139 @@ void KeepPlots(const FramePlan& plan, KeptPlots* kept) {
 // the ones before the plan's own work, and passed with the next one before a counter or the
 // screen. While a hook watches every safe point (the replay tool, the tests), each is passed
 // where it stands.
-template <bool kWatched>
-[[gnu::always_inline]] inline void BeforeStoreWrite(CircleRun& run) {
+template <bool kWatched, typename Run>
+[[gnu::always_inline]] inline void BeforeStoreWrite(Run& run) {
   if constexpr (kWatched)
     run.Pass();
   else
     run.Owe();
+}
+
+// A visit's plan as the commit reads it: slot k of a table of visits.
+template <typename Table>
+class PlannedVisit {
+ public:
+  PlannedVisit(const Table& table, int k) : table_(table), k_(k) {}
+  template <typename Run>
+  void Erase(Run& run) const {
+    DrawPlot(table_.erase, k_, kEraseAttribute, run);
+  }
+  template <typename Run>
+  void Draw(Run& run) const {
+    DrawPlot(table_.draw, k_, table_.shade[k_], run);
+  }
+  bool Low() const { return table_.shadeTests[k_] & VisitPlans::kLow; }
+  bool High() const { return table_.shadeTests[k_] & VisitPlans::kHigh; }
+  bool None() const { return table_.shadeTests[k_] & VisitPlans::kNone; }
+  bool RadiusOut() const { return table_.reflected[k_] & VisitPlans::kRadius; }
+  bool HeightOut() const { return table_.reflected[k_] & VisitPlans::kHeight; }
+  float RadiusSum() const { return table_.radiusSum[k_]; }
+  float RadiusBound() const { return table_.radiusBound[k_]; }
+  float AngleNext() const { return table_.angleNext[k_]; }
+  float HeightSum() const { return table_.heightSum[k_]; }
+  float HeightBound() const { return table_.heightBound[k_]; }
+
+ private:
+  const Table& table_;
+  const int k_;
+};
+
+// The safe points of a visit's commit, counted: those owed before each circle's passes and after
+// the last, as CommitVisit's steps owe them.
+class SafePointTally {
+ public:
+  void Owe() { ++owed_; }
+  void OweIf(bool reached) { owed_ += reached; }
+  void Pass() {
+    passes_[passed_++] = owed_;
+    owed_ = 0;
+  }
+  void Count() {}
+  template <typename LongWay>
+  void Draw(platform::CircleSpot, int, LongWay&&) {}
+  int Passed(int k) const { return passes_[k]; }
+  int Owed() const { return owed_; }
+
+ private:
+  int owed_ = 0, passed_ = 0;
+  int passes_[4] = {};
+};
+
+// Steps 3a to 3j of particle p's visit, as the visit's plan gives it. kStore: the store writes
+// are made; without it their safe points are passed all the same (while nothing watches, the
+// parts' copies of the store take the writes).
+template <bool kWatched, bool kStore, typename Run, typename Visit>
+[[gnu::always_inline]] inline void CommitVisit(Run& run, const Visit& visit, int p, bool trailing) {
+  // 3a. Erase position, from the history slot of the mode.
+  run.Owe();  // oldX
+  run.Owe();  // oldY
+  run.Owe();  // oldZ
+
+  // 3b. Erase: the old image again, in the background attribute.
+  run.Owe();
+  visit.Erase(run);
+
+  // 3c. New position.
+  run.Owe();  // newX
+  run.Owe();  // newY
+  run.Owe();  // newZ
+
+  // 3d. Shade, five assignments; each test's safe point inside its if is owed only when the test
+  // holds.
+  run.Owe();  // shade = floor((newY + 10) / 5) - 1
+  run.Owe();  // if shade <= 0
+  run.OweIf(visit.Low());
+  run.Owe();  // if shade >= 3
+  run.OweIf(visit.High());
+  run.Owe();  // shade = colorGroup x 4 + shade
+  run.Owe();  // if shade = 0
+  run.OweIf(visit.None());
+
+  // 3e. Draw.
+  run.Owe();
+  visit.Draw(run);
+
+  // 3f. Shift, in trailing mode: slot 2 takes over slot 1 before slot 1 is overwritten.
+  if (trailing) {
+    for (int c = 0; c < kHistoryComponents; ++c) {
+      BeforeStoreWrite<kWatched>(run);
+      if constexpr (kStore) history[2][c][p] = history[1][c][p];
+    }
+  }
+
+  // 3g. Remember the polar position just drawn.
+  BeforeStoreWrite<kWatched>(run);
+  if constexpr (kStore) history[1][0][p] = radius[p];
+  BeforeStoreWrite<kWatched>(run);
+  if constexpr (kStore) history[1][1][p] = angle[p];
+  BeforeStoreWrite<kWatched>(run);
+  if constexpr (kStore) history[1][2][p] = height[p];
+
+  // 3h. Radius, reflected onto the bound when it passes 20.
+  BeforeStoreWrite<kWatched>(run);
+  if constexpr (kStore) radius[p] = visit.RadiusSum();
+  run.Owe();
+  if (visit.RadiusOut()) {
+    BeforeStoreWrite<kWatched>(run);
+    if constexpr (kStore) radius[p] = visit.RadiusBound();
+    BeforeStoreWrite<kWatched>(run);
+    if constexpr (kStore) radiusStep[p] = -radiusStep[p];
+  }
+
+  // 3i. Angle, on by pi / 50: the quotient in extended precision, only the sum rounded.
+  BeforeStoreWrite<kWatched>(run);
+  if constexpr (kStore) angle[p] = visit.AngleNext();
+
+  // 3j. Height, reflected onto the bound when it passes 30.
+  BeforeStoreWrite<kWatched>(run);
+  if constexpr (kStore) height[p] = visit.HeightSum();
+  run.Owe();
+  if (visit.HeightOut()) {
+    BeforeStoreWrite<kWatched>(run);
+    if constexpr (kStore) height[p] = visit.HeightBound();
+    BeforeStoreWrite<kWatched>(run);
+    if constexpr (kStore) heightStep[p] = -heightStep[p];
+  }
 }
 
 // The plan of each visit in turn: slot p of the visits of a whole plan, or the next record of
@@ -196,7 +324,7 @@ template <>
 class VisitReader<FramePlan> {
  public:
   explicit VisitReader(const FramePlan& plan) : plan_(plan) {}
-  std::pair<const VisitPlans&, int> Next(int p, bool second) {
+  PlannedVisit<VisitPlans> Next(int p, bool second) {
     return {second ? plan_.visits[1] : plan_.visits[0], p};
   }
 
@@ -207,7 +335,7 @@ template <>
 class VisitReader<PlannedParts> {
  public:
   explicit VisitReader(const PlannedParts& plan) : plan_(plan) {}
-  std::pair<const VisitRecord&, int> Next(int p, bool /*second*/) {
+  PlannedVisit<VisitRecord> Next(int p, bool /*second*/) {
     const int part = plan_.partOf[p];
     if (part != part_) {
       part_ = part;
@@ -249,83 +377,9 @@ void Commit(const Plan& plan) {
     if (i < 1) break;
     const int p = RoundedIndex(i);
     if (p < kParticleEntries) {  // counts that would pass the store are refused at start
-      const auto [visit, k] = visits.Next(p, kTwice && p == previous);
+      // 3. The visit.
+      CommitVisit<kWatched, true>(run, visits.Next(p, kTwice && p == previous), p, plan.trailing);
       previous = p;
-
-      // 3a. Erase position, from the history slot of the mode.
-      run.Owe();  // oldX
-      run.Owe();  // oldY
-      run.Owe();  // oldZ
-
-      // 3b. Erase: the old image again, in the background attribute.
-      run.Owe();
-      DrawPlot(visit.erase, k, kEraseAttribute, run);
-
-      // 3c. New position.
-      run.Owe();  // newX
-      run.Owe();  // newY
-      run.Owe();  // newZ
-
-      // 3d. Shade, five assignments; each test's safe point inside its if is owed only when the
-      // test holds.
-      const uint32_t tests = visit.shadeTests[k];
-      run.Owe();  // shade = floor((newY + 10) / 5) - 1
-      run.Owe();  // if shade <= 0
-      run.OweIf(tests & VisitPlans::kLow);
-      run.Owe();  // if shade >= 3
-      run.OweIf(tests & VisitPlans::kHigh);
-      run.Owe();  // shade = colorGroup x 4 + shade
-      run.Owe();  // if shade = 0
-      run.OweIf(tests & VisitPlans::kNone);
-      const float shade = visit.shade[k];
-
-      // 3e. Draw.
-      run.Owe();
-      DrawPlot(visit.draw, k, shade, run);
-
-      // 3f. Shift, in trailing mode: slot 2 takes over slot 1 before slot 1 is overwritten.
-      if (plan.trailing) {
-        BeforeStoreWrite<kWatched>(run);
-        history[2][0][p] = history[1][0][p];
-        BeforeStoreWrite<kWatched>(run);
-        history[2][1][p] = history[1][1][p];
-        BeforeStoreWrite<kWatched>(run);
-        history[2][2][p] = history[1][2][p];
-      }
-
-      // 3g. Remember the polar position just drawn.
-      BeforeStoreWrite<kWatched>(run);
-      history[1][0][p] = radius[p];
-      BeforeStoreWrite<kWatched>(run);
-      history[1][1][p] = angle[p];
-      BeforeStoreWrite<kWatched>(run);
-      history[1][2][p] = height[p];
-
-      // 3h. Radius, reflected onto the bound when it passes 20.
-      BeforeStoreWrite<kWatched>(run);
-      radius[p] = visit.radiusSum[k];
-      run.Owe();
-      if (visit.reflected[k] & VisitPlans::kRadius) {
-        BeforeStoreWrite<kWatched>(run);
-        radius[p] = visit.radiusBound[k];
-        BeforeStoreWrite<kWatched>(run);
-        radiusStep[p] = -radiusStep[p];
-      }
-
-      // 3i. Angle, on by pi / 50: the quotient in extended precision, only the sum rounded.
-      BeforeStoreWrite<kWatched>(run);
-      angle[p] = visit.angleNext[k];
-
-      // 3j. Height, reflected onto the bound when it passes 30.
-      BeforeStoreWrite<kWatched>(run);
-      height[p] = visit.heightSum[k];
-      run.Owe();
-      if (visit.reflected[k] & VisitPlans::kHeight) {
-        BeforeStoreWrite<kWatched>(run);
-        height[p] = visit.heightBound[k];
-        BeforeStoreWrite<kWatched>(run);
-        heightStep[p] = -heightStep[p];
-      }
     }
 
     // 4. The next particle down.
@@ -349,6 +403,164 @@ void CommitFrame(const PlannedParts& plan) {
     Commit<true, true>(plan);
   else
     Commit<false, true>(plan);
+}
+
+// A visit of which only the truths of its tests are known, for counting its safe points.
+class VisitTruths {
+ public:
+  static constexpr int kEraseInView = 1, kEraseRaised = 2, kDrawInView = 4, kDrawRaised = 8,
+                       kLow = 16, kHigh = 32, kNone = 64, kRadiusOut = 128, kHeightOut = 256,
+                       kTrailing = 512, kAll = 1024;
+  explicit VisitTruths(int truths) : truths_(truths) {}
+  template <typename Run>
+  void Erase(Run& run) const {
+    DrawPointSteps(Holds(kEraseInView), Holds(kEraseRaised), {}, 0, run, [] {});
+  }
+  template <typename Run>
+  void Draw(Run& run) const {
+    DrawPointSteps(Holds(kDrawInView), Holds(kDrawRaised), {}, 0, run, [] {});
+  }
+  bool Low() const { return Holds(kLow); }
+  bool High() const { return Holds(kHigh); }
+  bool None() const { return Holds(kNone); }
+  bool RadiusOut() const { return Holds(kRadiusOut); }
+  bool HeightOut() const { return Holds(kHeightOut); }
+  bool Holds(int truth) const { return (truths_ & truth) != 0; }
+
+ private:
+  int truths_;
+};
+
+// The safe points a brief counts, for every combination of a visit's truths: CommitVisit's steps
+// counted once.
+struct OwedCounts {
+  uint8_t owed[VisitTruths::kAll][3];
+  OwedCounts() {
+    for (int truths = 0; truths < VisitTruths::kAll; ++truths) {
+      const VisitTruths visit(truths);
+      SafePointTally tally;
+      CommitVisit<false, false>(tally, visit, 0, visit.Holds(VisitTruths::kTrailing));
+      // Each circle's first pass carries what was owed before it; its second, after the count,
+      // nothing.
+      const bool erase = visit.Holds(VisitTruths::kEraseInView);
+      const bool draw = visit.Holds(VisitTruths::kDrawInView);
+      owed[truths][0] = static_cast<uint8_t>(erase ? tally.Passed(0) : 0);
+      owed[truths][1] = static_cast<uint8_t>(draw ? tally.Passed(erase ? 2 : 0) : 0);
+      owed[truths][2] = static_cast<uint8_t>(tally.Owed());
+    }
+  }
+};
+const OwedCounts owedCounts;
+
+namespace {
+[[gnu::always_inline]] inline void Brief(const VisitPlans& visits, int p, bool trailing,
+                                         bool second, BriefRecord* brief) {
+  const PlotBrief erase = visits.erase.Brief(p), draw = visits.draw.Brief(p);
+  const uint32_t tests = visits.shadeTests[p], reflected = visits.reflected[p];
+  const uint32_t eraseInView = erase.inView, drawInView = draw.inView;
+  const uint32_t truths =
+      eraseInView * VisitTruths::kEraseInView | uint32_t{erase.raised} * VisitTruths::kEraseRaised |
+      drawInView * VisitTruths::kDrawInView | uint32_t{draw.raised} * VisitTruths::kDrawRaised |
+      uint32_t{(tests & VisitPlans::kLow) != 0} * VisitTruths::kLow |
+      uint32_t{(tests & VisitPlans::kHigh) != 0} * VisitTruths::kHigh |
+      uint32_t{(tests & VisitPlans::kNone) != 0} * VisitTruths::kNone |
+      uint32_t{(reflected & VisitPlans::kRadius) != 0} * VisitTruths::kRadiusOut |
+      uint32_t{(reflected & VisitPlans::kHeight) != 0} * VisitTruths::kHeightOut |
+      uint32_t{trailing} * VisitTruths::kTrailing;
+  const uint8_t* owed = owedCounts.owed[truths];
+  BriefRecord& b = *brief;
+  b.eraseCentre = erase.centre;
+  b.drawCentre = draw.centre;
+  b.attribute = static_cast<int16_t>(RoundedIndex(visits.shade[p]));
+  b.slot = static_cast<uint16_t>(p | (second ? BriefRecord::kSecond : 0));
+  b.shape = static_cast<uint8_t>(erase.radius | draw.radius << BriefRecord::kRadiusBits |
+                                 eraseInView * BriefRecord::kEraseInView |
+                                 drawInView * BriefRecord::kDrawInView);
+  for (int k = 0; k < 3; ++k) b.owed[k] = owed[k];
+}
+}  // namespace
+
+void BriefOf(const VisitPlans& visits, int p, bool trailing, bool second, BriefRecord* brief) {
+  Brief(visits, p, trailing, second, brief);
+}
+
+void BriefDown(const VisitPlans& visits, int top, int low, bool trailing, BriefRecord* briefs) {
+  for (int p = top, n = 0; p >= low; --p, ++n) Brief(visits, p, trailing, false, &briefs[n]);
+}
+
+void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],
+              float (&draw)[3][kLanes]) {
+  visits.erase.CopyPlaces(low, top + 1 - low, erase);
+  visits.draw.CopyPlaces(low, top + 1 - low, draw);
+}
+
+namespace {
+
+// The long way for a circle of a visit in brief whose spot does not stand (none, the window set
+// anew, or an attribute outside 0..15).
+[[gnu::cold, gnu::noinline]] void DrawLongWay(int32_t centre, int32_t pixelRadius, uint32_t window,
+                                              int attribute, const BriefPlaces* places,
+                                              uint16_t slot, bool erase) {
+  const BriefPlaces& at = places[slot >> 15];
+  const int p = slot & 0x7FFF;
+  const auto& place = erase ? at.erase : at.draw;
+  platform::surface.DrawCircleAt({centre, pixelRadius, window}, place[0][p], place[1][p],
+                                 place[2][p], attribute);
+}
+
+// DrawPoint's count and circle for a visit in brief, once its view test held.
+[[gnu::always_inline]] inline void DrawBriefly(CircleRun& run, int32_t centre, int32_t pixelRadius,
+                                               uint32_t window, int attribute,
+                                               const BriefPlaces* places, uint16_t slot,
+                                               bool erase) {
+  run.Pass();
+  run.Count();
+  run.Pass();
+  if (!run.DrawInRun({centre, pixelRadius, window}, attribute)) [[unlikely]]
+    DrawLongWay(centre, pixelRadius, window, attribute, places, slot, erase);
+}
+
+}  // namespace
+
+void CommitInBrief(const PlannedParts& plan) {
+  constexpr int kErase = static_cast<int>(kEraseAttribute);
+  constexpr uint8_t kRadius = (1 << BriefRecord::kRadiusBits) - 1;
+  const uint32_t window = plan.window;
+  CircleRun run;
+
+  // 1. Count the frame.
+  run.Pass();
+  framesDrawn = CountedUp(framesDrawn);
+
+  // 2. From 4 x pointsPerColor down to 1, the test before every pass: the parts' visits in
+  // visiting order, the highest part first.
+  run.Owe();
+  for (int part = 0; part < plan.parts; ++part) {
+    const BriefRecord* brief = plan.briefs[part];
+    const BriefPlaces* places = plan.places[part];
+    for (int n = 0, visits = plan.visits[part]; n < visits; ++n) {
+      run.Owe();
+      // The records come from another core's cache: asked for well ahead of their use.
+      __builtin_prefetch(&brief[n + kBriefAhead]);
+      // 3. The visit: its steps as CommitVisit takes them, with the safe points of the steps
+      // between its circles counted in the brief.
+      // A copy of its own: the pixels are bytes, which the compiler must take to alias the record.
+      const BriefRecord visit = brief[n];
+      run.Owe(visit.owed[0]);
+      if (visit.shape & BriefRecord::kEraseInView)
+        DrawBriefly(run, visit.eraseCentre, visit.shape & kRadius, window, kErase, places,
+                    visit.slot, true);
+      run.Owe(visit.owed[1]);
+      if (visit.shape & BriefRecord::kDrawInView)
+        DrawBriefly(run, visit.drawCentre, (visit.shape >> BriefRecord::kRadiusBits) & kRadius,
+                    window, visit.attribute, places, visit.slot, false);
+      run.Owe(visit.owed[2]);
+      // 4. The next particle down.
+      run.Owe();
+    }
+  }
+  run.Owe();  // the test that ends the loop
+  run.Settle();
 }
 
 void FrameStep() {

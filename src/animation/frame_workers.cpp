@@ -2,22 +2,31 @@
 //
 // Each worker owns a part of the particles, low..high, a copy of those entries of the store and
 // its own kept plots. For frame after frame it plans its part from the copy (PlanFrame), keeps
-// the plots (KeepPlots), hands the plan to the system thread through a ring of kDepth slots, and
-// moves its copy on as the commit will move the store: the store writes of its visits, in
-// visiting order, from the plan's next-store values. The system thread takes each frame's slots
-// in order and commits them (CommitFrame), then frees them. With one worker and many particles
-// the system thread plans the lowest part itself, the same way, just before it commits.
+// the plots (KeepPlots), hands the plan to the system thread through a ring of slots, up to
+// kDepth frames ahead, and moves its copy on as the commit would move the store: the store
+// writes of its visits, in visiting order, from the plan's next-store values. A slot holds the
+// part's visits in brief (BriefRecord) with their circles' places, the whole visits while a hook
+// watches, and the part's entries of the store as the frame leaves them. The system thread takes
+// each frame's slots in order and commits them, then frees them. While nothing but the handlers
+// watches the safe points, it commits the visits in brief (CommitInBrief), with every safe
+// point, counter and circle, and leaves the store writes to the copies: no handler reads the
+// store. While a hook watches, it commits the whole visits with their store writes
+// (CommitFrame), on a store first brought up to date from the slot of the frame committed last
+// (or, for a frame planned before the hook came, makes it with the one-thread frame step); the
+// store is brought up to date the same way when the frames end. With one worker and many
+// particles the system thread plans the lowest part itself, the same way, just before it
+// commits.
 //
 // The ring's lines are never shared by a writer and a reader at once: a slot is written only
 // while it is free and read only once it is handed over; each worker's count of planned frames
 // and the system thread's count of committed ones lie on lines of their own, and each side reads
 // the other's count only when the count it read last no longer lets it go on. A part's records
 // lie one after another in visiting order, so the system thread reads them as one stream and
-// asks for them well ahead (VisitReader in frame_step.cpp). They are made in the worker's own
-// memory and copied into the slot at once (the library's memcpy writes whole lines without
-// first taking them back from the system thread's cache): written into the slot one by one they
-// bounced between the cores, and stores that pass by the caches left the system thread reading
-// every line from memory (docs/performance.md).
+// asks for them well ahead (CommitInBrief and VisitReader in frame_step.cpp). They are made in
+// the worker's own memory and copied into the slot at once (the library's memcpy writes whole
+// lines without first taking them back from the system thread's cache): written into the slot
+// one by one they bounced between the cores, and stores that pass by the caches left the system
+// thread reading every line from memory (docs/performance.md).
 #include "animation/frame_workers.h"
 
 #include <emmintrin.h>
@@ -26,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "animation/frame_plan.h"
@@ -33,6 +43,7 @@
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "arithmetic/extended.h"
+#include "platform/events.h"
 #include "platform/surface.h"
 
 namespace helix16 {
@@ -44,6 +55,9 @@ std::atomic<int> requestedWorkers{-1};
 // Frames a worker may plan ahead of the commit. Two would do while the workers keep up; the
 // others absorb a worker's stall (a preemption) without stalling the commit.
 constexpr uint32_t kDepth = 4;
+// One slot more than that: the slot of the frame committed last stays as it was, for the store it
+// moved on.
+constexpr uint32_t kSlots = kDepth + 1;
 
 // Cache lines; the pauses a waiting thread spins (a few microseconds) and the times it then gives
 // its core away (some hundreds of microseconds, many frames' worth) before it sleeps, so that in
@@ -56,10 +70,11 @@ constexpr int kYields = 1 << 10;
 constexpr size_t kRunAhead = 17 * sizeof(VisitRecord);
 
 // The workers that pay, by the particles a frame visits (medians of alternated runs,
-// docs/performance.md, "Frames planned on other cores"): below 100 particles handing the plan
-// over costs more than it saves; from 180 a second worker pays; beyond two the commit alone sets
-// the pace and more workers only add hand-offs.
-constexpr struct { int particles, workers; } kWorkersThatPay[] = {{100, 1}, {180, 2}};
+// docs/performance.md, "Frames planned on other cores"): two from 60 particles (below, handing
+// the plans over costs more than it saves); a third never pays, the commit alone sets the pace.
+// Where only one can be had it pays from 120: alone it plans every particle, and below that it
+// is the one that sets the pace.
+constexpr int kTwoPayFrom = 60, kOnePaysFrom = 120;
 
 // The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
 int Visited(float count) {
@@ -88,11 +103,11 @@ struct StoreCopy {
     std::memcpy(history, from.history, sizeof history);
   }
 
-  // The frame's store writes of the plan's particles, each visited once: the commit's, particle
-  // by particle, in loops over the part. (A particle below the first visit's fraction that no
-  // visit reaches is moved on too: no plan of it is ever handed over.)
-  void MoveOnAll(const FramePlan& plan) {
-    const int low = plan.low, n = plan.top + 1 - low;
+  // The frame's store writes of the plan's particles, each visited once, from `lowest` up: the
+  // commit's, particle by particle, in loops over the part. A particle below the lowest one
+  // visited stays as it is, as in the store.
+  void MoveOnAll(const FramePlan& plan, int lowest) {
+    const int low = std::max(plan.low, lowest), n = plan.top + 1 - low;
     if (n <= 0) return;
     const size_t bytes = static_cast<size_t>(n) * sizeof(float);
     if (plan.trailing)
@@ -139,10 +154,38 @@ struct StoreCopy {
   }
 };
 
-// A frame's visits of one part, one record after another in visiting order: the commit reads
-// them as one stream, the processor fetching ahead. Room for two visits a particle.
+// A frame's visits of one part, one record after another in visiting order, whole and in brief:
+// the commit reads them as one stream, the processor fetching ahead. Room for two visits a
+// particle, and for the commit's look ahead past the last.
 struct alignas(kLine) Run {
+  int visits = 0;
+  bool whole = false;  // the whole records are made (while a hook watches)
   VisitRecord records[2 * kParticleEntries];
+  alignas(kLine) BriefRecord briefs[2 * kParticleEntries + kBriefAhead];
+  BriefPlaces places[2];  // of the part's first visits and of its second ones
+};
+
+// The entries of the store a frame moves on, as a part's copy stands after the frame: the store
+// the commit in brief leaves to the copies, taken back when the store must be up to date.
+struct MovedEntries {
+  float values[5 + 2 * kHistoryComponents][kParticleEntries];
+
+  void Take(const StoreCopy& from, int low, int high) {
+    const float* const arrays[] = {from.radius,        from.angle,         from.height,
+                                   from.radiusStep,    from.heightStep,    from.history[1][0],
+                                   from.history[1][1], from.history[1][2], from.history[2][0],
+                                   from.history[2][1], from.history[2][2]};
+    for (size_t a = 0; a < std::size(arrays); ++a)
+      std::memcpy(&values[a][low], &arrays[a][low], (high + 1 - low) * sizeof(float));
+  }
+  // Into the program's store.
+  void Give(int low, int high) const {
+    float* const arrays[] = {radius,        angle,         height,        radiusStep,
+                             heightStep,    history[1][0], history[1][1], history[1][2],
+                             history[2][0], history[2][1], history[2][2]};
+    for (size_t a = 0; a < std::size(arrays); ++a)
+      std::memcpy(&arrays[a][low], &values[a][low], (high + 1 - low) * sizeof(float));
+  }
 };
 
 // Particle p's visit, as a record of its own.
@@ -197,10 +240,10 @@ int UsableCores() {
 
 int ChosenFrameWorkers(float count, int cores) {
   const int spare = cores - 1 - (cores > 2 ? 1 : 0);
-  int useful = 0;
-  for (const auto& pays : kWorkersThatPay)
-    if (Visited(count) >= pays.particles) useful = pays.workers;
-  return std::max(0, std::min(spare, useful));
+  const int visited = Visited(count);
+  if (spare >= 2 && visited >= kTwoPayFrom) return 2;
+  if (spare >= 1 && visited >= kOnePaysFrom) return 1;
+  return 0;
 }
 
 struct FrameWorkers::Crew {
@@ -208,18 +251,22 @@ struct FrameWorkers::Crew {
     // Written by the worker, read by the system thread; a line of its own.
     alignas(kLine) std::atomic<uint32_t> planned{0};  // frames handed over
     alignas(kLine) int low = 0, high = 0;
+    int lowest = 1;  // the lowest particle a frame visits
     std::thread thread;
     StoreCopy store;
     KeptPlots kept;
     FramePlan plan;
     uint32_t committed = 0;  // the latest count of committed frames this worker has read
     Run staged;              // the frame's records, made here and copied to the ring at once
-    Run ring[kDepth];
+    Run ring[kSlots];
+    MovedEntries moved[kSlots];  // the store after each frame of the ring
   };
 
   // Written by the system thread, read by the workers; lines of their own.
   alignas(kLine) std::atomic<uint32_t> committed{0};  // frames committed; changed to wake at stop
   alignas(kLine) std::atomic<bool> stop{false};
+  // Whether the frames planned from now on are to be handed over whole: while a hook watches.
+  alignas(kLine) std::atomic<bool> wantWhole{false};
 
   alignas(kLine) uint32_t next = 0;  // the system thread's: the frame to commit
   int workers = 0;
@@ -227,6 +274,10 @@ struct FrameWorkers::Crew {
   PlannedParts parts;
   uint8_t partOf[kParticleEntries] = {};
   const VisitRecord* runs[kMostFrameWorkers] = {};
+  const BriefRecord* briefs[kMostFrameWorkers] = {};
+  const BriefPlaces* places[kMostFrameWorkers] = {};
+  int visits[kMostFrameWorkers] = {};
+  bool storeBehind = false;  // the store lacks the writes of frames committed in brief
   uint32_t planned[kMostFrameWorkers] = {};  // the latest count of each worker's read here
   std::unique_ptr<Worker[]> crew;
 
@@ -236,23 +287,37 @@ struct FrameWorkers::Crew {
 
   // The part's visits as records into the run, in visiting order, and the copy of the store
   // moved on by them.
-  static int RecordAndMoveOn(Worker& w, Run* run) {
+  // The part's visits in brief into the run, and whole too when asked, in visiting order, with
+  // their circles' places; and the copy of the store moved on by them.
+  static int RecordAndMoveOn(Worker& w, Run* run, bool whole) {
     const FramePlan& plan = w.plan;
+    for (int t = 0; t < (plan.twice ? 2 : 1); ++t)
+      PlacesOf(plan.visits[t], plan.low, plan.top, run->places[t].erase, run->places[t].draw);
     int n = 0;
     if (!plan.twice) {
-      for (int p = plan.top; p >= plan.low; --p) Record(plan.visits[0], p, &run->records[n++]);
-      w.store.MoveOnAll(plan);
-      return n;
+      // Every particle from the top down to the lowest one visited, once.
+      const int lowest = std::max(plan.low, w.lowest);
+      BriefDown(plan.visits[0], plan.top, lowest, plan.trailing, run->briefs);
+      for (int p = plan.top; p >= lowest; --p)
+        if (whole) Record(plan.visits[0], p, &run->records[n++]);
+      n = std::max(0, plan.top + 1 - lowest);
+      w.store.MoveOnAll(plan, lowest);
+    } else {
+      int previous = -1;
+      for (float i = plan.first; i >= 1; i = SingleSum(i, -1)) {
+        const int p = RoundedIndex(i);
+        if (p > plan.top || p < plan.low) continue;
+        const bool second = p == previous;
+        const VisitPlans& visit = plan.visits[second ? 1 : 0];
+        BriefOf(visit, p, plan.trailing, second, &run->briefs[n]);
+        if (whole) Record(visit, p, &run->records[n]);
+        ++n;
+        w.store.MoveOn(p, visit, plan.trailing);
+        previous = p;
+      }
     }
-    int previous = -1;
-    for (float i = plan.first; i >= 1; i = SingleSum(i, -1)) {
-      const int p = RoundedIndex(i);
-      if (p > plan.top || p < plan.low) continue;
-      const VisitPlans& visit = plan.visits[p == previous ? 1 : 0];
-      Record(visit, p, &run->records[n++]);
-      w.store.MoveOn(p, visit, plan.trailing);
-      previous = p;
-    }
+    run->visits = n;
+    run->whole = whole;
     return n;
   }
 
@@ -268,8 +333,22 @@ struct FrameWorkers::Crew {
       if (stop.load(std::memory_order_relaxed)) return;
       PlanFrame(view, count, pi, map, w.kept, &w.plan, w.low, w.high);
       KeepPlots(w.plan, &w.kept);
-      const int n = RecordAndMoveOn(w, &w.staged);
-      std::memcpy(w.ring[frame % kDepth].records, w.staged.records, n * sizeof(VisitRecord));
+      const bool whole = wantWhole.load(std::memory_order_relaxed);
+      const int n = RecordAndMoveOn(w, &w.staged, whole);
+      Run& slot = w.ring[frame % kSlots];
+      if (whole) std::memcpy(slot.records, w.staged.records, n * sizeof(VisitRecord));
+      std::memcpy(slot.briefs, w.staged.briefs, n * sizeof(BriefRecord));
+      const size_t placed = static_cast<size_t>(w.plan.top + 1 - w.plan.low) * sizeof(float);
+      for (int t = 0; t < (w.plan.twice ? 2 : 1) && w.plan.top >= w.plan.low; ++t)
+        for (int c = 0; c < 3; ++c) {
+          std::memcpy(&slot.places[t].erase[c][w.plan.low],
+                      &w.staged.places[t].erase[c][w.plan.low], placed);
+          std::memcpy(&slot.places[t].draw[c][w.plan.low], &w.staged.places[t].draw[c][w.plan.low],
+                      placed);
+        }
+      slot.visits = n;
+      slot.whole = whole;
+      w.moved[frame % kSlots].Take(w.store, w.low, w.high);
       w.planned.store(frame + 1, std::memory_order_release);
       w.planned.notify_one();
     }
@@ -292,9 +371,18 @@ struct FrameWorkers::Crew {
     parts.trailing = Trailing(count);
     parts.partOf = partOf;
     parts.runs = runs;
+    parts.parts = n + own;
+    parts.briefs = briefs;
+    parts.places = places;
+    wantWhole.store(platform::events.Watched(), std::memory_order_relaxed);
+    parts.visits = visits;
+    parts.window = map.window;
     // Equal parts of 1..top, the highest first (the commit meets them in that order), and the
     // system thread's own below them.
     const int top = Visited(count);
+    // The lowest particle a frame visits: where the last index of at least 1 rounds to.
+    int lowest = 1;
+    for (float i = parts.first; i >= 1; i = SingleSum(i, -1)) lowest = RoundedIndex(i);
     const int shared = own ? top - top / kOwnShareOfOne : top;
     for (int k = 0; k < n + own; ++k) {
       Worker& w = crew[k];
@@ -302,6 +390,7 @@ struct FrameWorkers::Crew {
       w.low = k < n ? top - shared * (k + 1) / n + 1 : 1;
       for (int p = w.low; p <= w.high; ++p) partOf[p] = static_cast<uint8_t>(k);
       w.store.Take(store);
+      w.lowest = lowest;
     }
     for (int k = 0; k < n; ++k) crew[k].thread = std::thread([this, k] { Plan(crew[k]); });
   }
@@ -311,16 +400,41 @@ struct FrameWorkers::Crew {
     committed.fetch_add(1, std::memory_order_release);  // wakes a worker asleep on a full ring
     committed.notify_all();
     for (int k = 0; k < workers; ++k) crew[k].thread.join();
+    BringStoreUpToDate();
+  }
+
+  // The program's store as the frames committed so far left it: each part's entries as they
+  // stood after the last of them (its slot is kept until the next frame is committed; the system
+  // thread's own part is planned just before its commit).
+  void BringStoreUpToDate() {
+    if (!storeBehind) return;
+    const uint32_t last = (next - 1) % kSlots;
+    for (int k = 0; k < workers; ++k) crew[k].moved[last].Give(crew[k].low, crew[k].high);
+    if (own) {
+      MovedEntries& entries = crew[workers].moved[0];
+      entries.Take(crew[workers].store, crew[workers].low, crew[workers].high);
+      entries.Give(crew[workers].low, crew[workers].high);
+    }
+    storeBehind = false;
   }
 
   void Step() {
     const uint32_t frame = next;
+    // A hook sees the store at every safe point: the frame's store writes are made by the commit
+    // of its whole visits, on a store brought up to date first.
+    const bool watched = platform::events.Watched();
+    if (watched != wantWhole.load(std::memory_order_relaxed))
+      wantWhole.store(watched, std::memory_order_relaxed);
+    if (watched) BringStoreUpToDate();
+    bool whole = watched;
     if (own) {
       Worker& w = crew[workers];
       PlanFrame(w.store.View(), count, pi, map, w.kept, &w.plan, w.low, w.high);
       KeepPlots(w.plan, &w.kept);
-      RecordAndMoveOn(w, &w.staged);
+      visits[workers] = RecordAndMoveOn(w, &w.staged, watched);
       runs[workers] = w.staged.records;
+      briefs[workers] = w.staged.briefs;
+      places[workers] = w.staged.places;
     }
     for (int k = 0; k < workers; ++k) {
       Worker& w = crew[k];
@@ -329,12 +443,27 @@ struct FrameWorkers::Crew {
           planned[k] = w.planned.load(std::memory_order_acquire);
           return planned[k] != frame;
         });
-      runs[k] = w.ring[frame % kDepth].records;
+      const Run& slot = w.ring[frame % kSlots];
+      runs[k] = slot.records;
+      briefs[k] = slot.briefs;
+      places[k] = slot.places;
+      visits[k] = slot.visits;
+      whole &= slot.whole;
       // The start of each run, asked for now: the commit reads further ahead as it goes.
-      const char* start = reinterpret_cast<const char*>(runs[k]);
+      const char* start = watched ? reinterpret_cast<const char*>(runs[k])
+                                  : reinterpret_cast<const char*>(briefs[k]);
       for (size_t b = 0; b < kRunAhead; b += kLine) __builtin_prefetch(start + b);
     }
-    CommitFrame(parts);
+    if (whole) {
+      CommitFrame(parts);
+    } else if (watched) {
+      // A hook came while these frames were planned in brief: the frame is the one-thread
+      // frame's, on the store brought up to date (the parts' copies move on the same way).
+      FrameStep();
+    } else {
+      CommitInBrief(parts);
+      storeBehind = true;
+    }
     next = frame + 1;
     committed.store(next, std::memory_order_release);
     committed.notify_all();
@@ -359,6 +488,10 @@ void FrameWorkers::Step() {
     FrameStep();
   else
     crew_->Step();
+}
+
+void FrameWorkers::BringStoreUpToDate() {
+  if (crew_ != nullptr) crew_->BringStoreUpToDate();
 }
 
 int FrameWorkers::Workers() const {

@@ -2,10 +2,11 @@
 // each particle's from its own entries, so worker threads can each take a part of the particles,
 // keep a copy of that part of the store, and plan frame after frame from it, a few frames ahead of
 // the system thread. The system thread only commits: for each frame, in order, it takes the
-// parts' plans and walks the frame's visits with every safe point, counter, circle and store
-// write in its place, exactly as the one-thread frame step does (CommitFrame). What the handlers,
-// the screens and the replay tool see is the same either way; the workers touch nothing but
-// their own copies and their rings.
+// parts' plans and walks the frame's visits with every safe point, counter and circle in its
+// place, exactly as the one-thread frame step does; the store writes it makes while a hook
+// watches, and otherwise leaves to the workers' copies (see BringStoreUpToDate). What the
+// handlers, the screens and the replay tool see is the same either way; the workers touch nothing
+// but their own copies and their rings.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,12 @@ class FrameWorkers {
 
   // One frame: FrameStep() without workers, else the commit of the next frame they planned.
   void Step();
+
+  // While nothing but the handlers watches, the store writes of the frames are made on the
+  // workers' copies of the store, which the workers move on anyway, and not on the program's
+  // store, which nobody reads then. The program's store is brought up to date before a frame that
+  // a hook watches, when the frames end, and here.
+  void BringStoreUpToDate();
 
   int Workers() const;
 

@@ -134,6 +134,7 @@ class SafePointRun {
  public:
   void Owe() { ++owed_; }
   void OweIf(bool reached) { owed_ += reached; }
+  void Owe(int n) { owed_ += n; }
   // The owed safe points and this one, before touching shared state.
   void Pass() {
     events.SafePoints(owed_ + 1);

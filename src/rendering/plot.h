@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "arithmetic/extended.h"
 #include "arithmetic/floored_quotient.h"
@@ -80,6 +81,7 @@ class CircleRun {
  public:
   void Owe() { run_.Owe(); }
   void OweIf(bool reached) { run_.OweIf(reached); }
+  void Owe(int n) { run_.Owe(n); }
   // The owed safe points and this one, before touching shared state.
   [[gnu::always_inline]] void Pass() {
     run_.Pass([this] { Release(); });
@@ -93,14 +95,20 @@ class CircleRun {
   }
   // circlesDrawn moved on by one.
   void Count() { ++circles_; }
-  // surface.DrawCircleAt(spot, x, y, radius, attribute).
-  [[gnu::always_inline]] void Draw(platform::CircleSpot spot, float x, float y, float radius,
-                                   int attribute) {
+  // The circle at its spot when the spot stands, and true; otherwise false, with nothing held
+  // back: the caller then draws the circle by DrawCircleAt.
+  [[gnu::always_inline]] bool DrawInRun(platform::CircleSpot spot, int attribute) {
     drawn_ = true;
-    if (!platform::surface.DrawCircleInRun(spot, attribute)) [[unlikely]] {
-      Release();
-      platform::surface.DrawCircleAt(spot, x, y, radius, attribute);
-    }
+    if (platform::surface.DrawCircleInRun(spot, attribute)) [[likely]]
+      return true;
+    Release();
+    return false;
+  }
+  // The circle, at its spot or by longWay() (DrawCircleAt) when the spot does not stand.
+  template <typename LongWay>
+  [[gnu::always_inline]] void Draw(platform::CircleSpot spot, int attribute, LongWay&& longWay) {
+    if (!DrawInRun(spot, attribute)) [[unlikely]]
+      longWay();
   }
 
  private:
@@ -121,10 +129,39 @@ class CircleRun {
   bool drawn_ = false;
 };
 
+// What drawing a plot needs while its spot stands: the spot's centre and pixel radius (its
+// window is the window the plot was worked out under) and the view test's truths. `spotted` is
+// false when the plot has no spot: then the circle is drawn from the whole plot.
+struct PlotBrief {
+  int32_t centre;
+  uint8_t radius;
+  bool inView, raised, spotted;
+};
+
 // A table of kSlots plots.
 template <int kSlots>
 class Plots {
  public:
+  PlotBrief Brief(int k) const {
+    return {centre_[k], static_cast<uint8_t>(pixelRadius_[k]), (flags_[k] & kInView) != 0,
+            (flags_[k] & kRaised) != 0, centre_[k] >= 0};
+  }
+  // Where the circles of slots from..from+n-1 go in the window's coordinates, and their dot
+  // radii, into the same slots of place[0], place[1] and place[2].
+  template <int kTo>
+  void CopyPlaces(int from, int n, float (&place)[3][kTo]) const {
+    static_assert(kTo <= kSlots);
+    if (n <= 0) return;
+    std::memcpy(&place[0][from], &sx_[from], n * sizeof(float));
+    std::memcpy(&place[1][from], &sy_[from], n * sizeof(float));
+    std::memcpy(&place[2][from], &radius_[from], n * sizeof(float));
+  }
+  // surface.DrawCircleAt for the plot of slot k.
+  void DrawAt(int k, int attribute) const {
+    platform::surface.DrawCircleAt({centre_[k], pixelRadius_[k], window_[k]}, sx_[k], sy_[k],
+                                   radius_[k], attribute);
+  }
+
   // Slot k: the plot of the point (x, y, z) under the map's window, by the double paths and
   // without a branch. False when a projection or the dot radius of a point in view is left open
   // there; then Settle gives the plot.
@@ -215,8 +252,8 @@ class Plots {
  private:
   template <int>
   friend class Plots;
-  template <int kTable>
-  friend void DrawPlot(const Plots<kTable>& plots, int k, const float& c, CircleRun& run);
+  template <int kTable, typename Run>
+  friend void DrawPlot(const Plots<kTable>& plots, int k, const float& c, Run& run);
 
   static constexpr uint32_t kInView = 1, kRaised = 2;
 
@@ -282,28 +319,39 @@ class Plots {
   uint32_t flags_[kSlots] = {};
 };
 
-// DrawPoint's steps for the point whose plot is slot k: the safe points of its projections, its
-// view test and its dot radius, the count and the circle. The projections, the view test and the
-// dot radius work on the point alone and touch nothing a handler sees, so their safe points are
-// owed to the run and passed at the count; one that ends out of view leaves them owed to the
-// caller.
-template <int kSlots>
-[[gnu::always_inline]] inline void DrawPlot(const Plots<kSlots>& plots, int k, const float& c,
-                                            CircleRun& run) {
+// DrawPoint's steps for a point whose plot is in view or not and raised or not: the safe points of
+// its projections, its view test and its dot radius, the count and the circle, drawn at the spot
+// or by longWay(). Run is a CircleRun, or anything that counts the same steps. The projections, the
+// view test and the dot radius work on the point alone and touch nothing a handler sees, so their
+// safe points are owed to the run and passed at the count; one that ends out of view leaves them
+// owed to the caller.
+template <typename Run, typename LongWay>
+[[gnu::always_inline]] inline void DrawPointSteps(bool inView, bool raised,
+                                                  platform::CircleSpot spot, int attribute,
+                                                  Run& run, LongWay&& longWay) {
   run.Owe();  // sx = ScreenX(x, y, z)
   run.Owe();  // sy = ScreenY(x, y, z)
   run.Owe();  // the view test
-  const uint32_t flags = plots.flags_[k];
-  if (!(flags & Plots<kSlots>::kInView)) return;
-  run.Owe();                                  // dotRadius = floor((y + 20) / 10)
-  run.Owe();                                  // its test against 0
-  run.OweIf(flags & Plots<kSlots>::kRaised);  // the one inside the if
+  if (!inView) return;
+  run.Owe();          // dotRadius = floor((y + 20) / 10)
+  run.Owe();          // its test against 0
+  run.OweIf(raised);  // the one inside the if
   // Counted before it is drawn: a tick in between already sees this circle.
   run.Pass();
   run.Count();
   run.Pass();
-  run.Draw({plots.centre_[k], plots.pixelRadius_[k], plots.window_[k]}, plots.sx_[k], plots.sy_[k],
-           plots.radius_[k], RoundedIndex(c));
+  run.Draw(spot, attribute, longWay);
+}
+
+// DrawPoint's steps for the point whose plot is slot k, in the shade c.
+template <int kSlots, typename Run>
+[[gnu::always_inline]] inline void DrawPlot(const Plots<kSlots>& plots, int k, const float& c,
+                                            Run& run) {
+  const uint32_t flags = plots.flags_[k];
+  const int attribute = RoundedIndex(c);
+  DrawPointSteps(flags & Plots<kSlots>::kInView, flags & Plots<kSlots>::kRaised,
+                 {plots.centre_[k], plots.pixelRadius_[k], plots.window_[k]}, attribute, run,
+                 [&] { plots.DrawAt(k, attribute); });
 }
 
 }  // namespace helix16

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "animation/frame_step.h"
+#include "animation/frame_workers.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
@@ -109,6 +110,10 @@ class FrameSafePointsTest : public testing::SystemFixture {
     referenceScreen.SetWindow(-320, -240, 319, 239);
     ref_ = Reference{};
   }
+  void TearDown() override {
+    SetFrameWorkers(-1);
+    SystemFixture::TearDown();
+  }
 
   // Both laid out for the count, then a few particles put next to their bounds, so that the
   // frames reflect radii and heights both ways, and draw points out of view.
@@ -138,7 +143,11 @@ class FrameSafePointsTest : public testing::SystemFixture {
 
   enum class Watcher { kHook, kHandler };
 
-  void CompareFrames(int frames, Watcher watcher = Watcher::kHook) {
+  // workers > 0: the frames planned on that many workers (for a handler only: with a hook the
+  // commit is the one-thread frame's).
+  void CompareFrames(int frames, Watcher watcher = Watcher::kHook, int workers = 0) {
+    SetFrameWorkers(workers);
+    FrameWorkers planned;
     for (int frame = 1; frame <= frames; ++frame) {
       std::vector<Seen> expected, got;
       ref_.seen = &expected;
@@ -156,7 +165,10 @@ class FrameSafePointsTest : public testing::SystemFixture {
         platform::events.EnableTimer();
         signalAgain = true;
         platform::events.SignalTimer();
-        FrameStep();
+        if (workers > 0)
+          planned.Step();
+        else
+          FrameStep();
         signalAgain = false;
         platform::events.Reset();
       }
@@ -184,6 +196,20 @@ TEST_F(FrameSafePointsTest, HandlersAloneFindTheCountersAndScreenOfEachSafePoint
     SCOPED_TRACE(count);
     Start(count);
     CompareFrames(3, Watcher::kHandler);
+  }
+}
+
+// The same with the frames planned on workers, whose commit takes the visits in brief.
+TEST_F(FrameSafePointsTest, HandlersAloneFindTheSameWithWorkers) {
+  const struct {
+    float count;
+    int workers;
+  } cases[] = {{3, 2}, {61, 3}, {2.375f, 2}, {100, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.count << " points a colour, " << c.workers << " workers");
+    Start(c.count);
+    CompareFrames(4, Watcher::kHandler, c.workers);
   }
 }
 

@@ -145,20 +145,35 @@ class FrameWorkersTest : public testing::SystemFixture {
   }
 };
 
+// F9 that also sets the window anew, one of two of the same shape in turn: the spots found under
+// the window before no longer stand, and every circle after it is drawn the long way.
+void ToggleStatsAndMoveWindow() {
+  static bool moved = false;
+  ToggleStats();
+  moved = !moved;
+  if (moved)
+    platform::surface.SetWindow(-300, -250, 339, 229);
+  else
+    platform::surface.SetWindow(-320, -240, 319, 239);
+}
+
 TEST_F(FrameWorkersTest, AgreeWithTheOneThreadFrameFrameByFrame) {
   struct Case {
     float count;
     int frames, workers;
     bool watched;  // a hook on every safe point, as the replay tool has
+    bool moveWindow = false;
   } cases[] = {
-      {1, 3000, 2, false},     {2.5f, 1500, 3, true},  // fractional: parts of unequal counts
-      {0.625f, 600, 1, false},                         // particle 2 visited twice a frame
-      {9.875f, 800, 4, false},                         // every even particle visited twice
-      {7, 1500, 1, true},      {10, 1500, 2, false},
-      {60, 500, 4, true},                                 // trailing mode
-      {61, 500, 3, false},     {99.875f, 300, 5, false},  // plain mode
-      {100, 300, 1, false},    {100, 200, 7, true},
-      {99.875f, 200, 1, true},  // one worker, and a part the system thread plans itself
+      {1, 3000, 2, false},       {2.5f, 1500, 3, true},  // fractional: parts of unequal counts
+      {0.625f, 600, 1, false},                           // particle 2 visited twice a frame
+      {9.875f, 800, 4, false},                           // every even particle visited twice
+      {7, 1500, 1, true},        {10, 1500, 2, false},
+      {60, 500, 4, true},                                   // trailing mode
+      {61, 500, 3, false},       {99.875f, 300, 5, false},  // plain mode
+      {100, 300, 1, false},      {100, 200, 7, true},
+      {99.875f, 200, 1, true},   // one worker, and a part the system thread plans itself
+      {2.4375f, 800, 2, false},  // the first index ends in .75: particle 1 is never visited
+      {30, 700, 2, false, true}, {100, 400, 1, false, true},  // F9 sets a new window
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " points a colour, " << c.workers
@@ -166,6 +181,7 @@ TEST_F(FrameWorkersTest, AgreeWithTheOneThreadFrameFrameByFrame) {
     SetUp();
     Start(c.count);
     if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
+    if (c.moveWindow) events.SetKeyHandler(9, ToggleStatsAndMoveWindow);
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     const pid_t child = fork();
@@ -190,6 +206,7 @@ TEST_F(FrameWorkersTest, AgreeWithTheOneThreadFrameFrameByFrame) {
       for (; frame <= c.frames && difference.empty(); ++frame) {
         Signals(frame);
         frames.Step();
+        frames.BringStoreUpToDate();  // while nothing watches, the workers keep it
         const Snapshot mine = Take();
         Snapshot theirs;
         if (!ReadWhole(pipeEnds[0], &theirs, sizeof theirs)) {
@@ -206,6 +223,53 @@ TEST_F(FrameWorkersTest, AgreeWithTheOneThreadFrameFrameByFrame) {
     ASSERT_EQ(difference, "") << "frame " << frame;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_GT(circlesDrawn, 0);
+  }
+}
+
+// While nothing watches, the frames' store writes are made on the workers' copies; the program's
+// store is the one the frames left as soon as a hook watches a frame, and when the frames end.
+TEST_F(FrameWorkersTest, TheStoreIsUpToDateForAHookAndAtTheEnd) {
+  constexpr int kUnwatched = 40, kMore = 25;
+  struct Case {
+    float count;
+    int workers;
+  } cases[] = {{100, 3}, {60, 2}, {99.875f, 1}, {2.375f, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.count << " points a colour, " << c.workers << " workers");
+    SetUp();
+    Start(c.count);
+    for (int frame = 1; frame <= kUnwatched; ++frame) FrameStep();
+    const Snapshot atHook = Take();
+    for (int frame = 1; frame <= kMore; ++frame) FrameStep();
+    const Snapshot atEnd = Take();
+
+    SetUp();
+    Start(c.count);
+    static Snapshot seen;
+    static bool looked;
+    looked = false;
+    {
+      SetFrameWorkers(c.workers);
+      FrameWorkers frames;
+      for (int frame = 1; frame <= kUnwatched; ++frame) frames.Step();
+      // A hook that looks at the store once, at the first safe point of the next frame.
+      events.SetSafePointHook(
+          [](void*) {
+            if (!looked) seen = Take();
+            looked = true;
+          },
+          nullptr);
+      frames.Step();
+      events.SetSafePointHook(nullptr, nullptr);
+      ASSERT_TRUE(looked);
+      EXPECT_EQ(std::memcmp(seen.store, atHook.store, sizeof seen.store), 0);
+      EXPECT_EQ(std::memcmp(seen.history, atHook.history, sizeof seen.history), 0);
+      for (int frame = 2; frame <= kMore; ++frame) frames.Step();
+    }
+    const Snapshot end = Take();
+    EXPECT_EQ(std::memcmp(end.store, atEnd.store, sizeof end.store), 0);
+    EXPECT_EQ(std::memcmp(end.history, atEnd.history, sizeof end.history), 0);
   }
 }
 
@@ -266,10 +330,10 @@ TEST(FrameWorkersChoice, FromTheCoresAndTheCount) {
   } cases[] = {
       {100, 15, 2}, {100, 2, 1},     {100, 1, 0},  // a core for the system thread
       {100, 3, 1},  {100, 4, 2},                   // and one for the display where there are more
-      {7, 15, 0},   {15, 15, 0},     {0.5f, 15, 0}, {0, 15, 0},
-      {-3, 15, 0},                    // hand-offs cost more
-      {25, 15, 1},  {24.75f, 15, 0},  // 100 particles and 99
-      {30, 15, 1},  {30, 2, 1},      {45, 15, 2},   {44.75f, 15, 1},
+      {7, 15, 0},   {0.5f, 15, 0},   {0, 15, 0},      {-3, 15, 0},  // hand-offs cost more
+      {15, 15, 2},  {14.75f, 15, 0},                                // 60 particles and 59
+      {30, 2, 1},   {29.75f, 2, 0},  {29.75f, 15, 2},               // one alone from 120 particles
+      {45, 15, 2},  {75, 15, 2},                                    // never a third
   };
   for (const Case& c : cases)
     EXPECT_EQ(ChosenFrameWorkers(c.count, c.cores), c.workers)
