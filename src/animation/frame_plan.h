@@ -125,7 +125,7 @@ using VisitRecord = VisitTable<1>;
 // draw a circle the long way, are in the part's BriefPlaces at `slot`.
 struct BriefRecord {
   static constexpr uint8_t kRadiusBits = 3, kEraseInView = 64, kDrawInView = 128;
-  static constexpr uint16_t kSecond = 0x8000;  // in slot: a second visit
+  static constexpr uint16_t kSecond = 0x8000, kParticle = 0x7FFF;  // in slot: a second visit
   int32_t eraseCentre, drawCentre;
   int16_t attribute;
   uint16_t slot;    // the particle, and kSecond

@@ -12,7 +12,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "animation/frame_plan.h"
@@ -405,6 +404,8 @@ void CommitFrame(const PlannedParts& plan) {
     Commit<false, true>(plan);
 }
 
+namespace {
+
 // A visit of which only the truths of its tests are known, for counting its safe points.
 class VisitTruths {
  public:
@@ -452,7 +453,6 @@ struct OwedCounts {
 };
 const OwedCounts owedCounts;
 
-namespace {
 [[gnu::always_inline]] inline void Brief(const VisitPlans& visits, int p, bool trailing,
                                          bool second, BriefRecord* brief) {
   const PlotBrief erase = visits.erase.Brief(p), draw = visits.draw.Brief(p);
@@ -501,8 +501,8 @@ namespace {
 [[gnu::cold, gnu::noinline]] void DrawLongWay(int32_t centre, int32_t pixelRadius, uint32_t window,
                                               int attribute, const BriefPlaces* places,
                                               uint16_t slot, bool erase) {
-  const BriefPlaces& at = places[slot >> 15];
-  const int p = slot & 0x7FFF;
+  const BriefPlaces& at = places[(slot & BriefRecord::kSecond) != 0];
+  const int p = slot & BriefRecord::kParticle;
   const auto& place = erase ? at.erase : at.draw;
   platform::surface.DrawCircleAt({centre, pixelRadius, window}, place[0][p], place[1][p],
                                  place[2][p], attribute);

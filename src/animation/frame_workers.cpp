@@ -285,22 +285,21 @@ struct FrameWorkers::Crew {
   double pi = 0;
   platform::SpotMap map;
 
-  // The part's visits as records into the run, in visiting order, and the copy of the store
-  // moved on by them.
-  // The part's visits in brief into the run, and whole too when asked, in visiting order, with
-  // their circles' places; and the copy of the store moved on by them.
-  static int RecordAndMoveOn(Worker& w, Run* run, bool whole) {
+  // The part's visits in brief into the run, and whole too when asked, in visiting order; their
+  // circles' places into `places`; and the copy of the store moved on by them. Gives the visits.
+  static int RecordAndMoveOn(Worker& w, Run* run, BriefPlaces* places, bool whole) {
     const FramePlan& plan = w.plan;
     for (int t = 0; t < (plan.twice ? 2 : 1); ++t)
-      PlacesOf(plan.visits[t], plan.low, plan.top, run->places[t].erase, run->places[t].draw);
+      PlacesOf(plan.visits[t], plan.low, plan.top, places[t].erase, places[t].draw);
     int n = 0;
     if (!plan.twice) {
       // Every particle from the top down to the lowest one visited, once.
       const int lowest = std::max(plan.low, w.lowest);
-      BriefDown(plan.visits[0], plan.top, lowest, plan.trailing, run->briefs);
-      for (int p = plan.top; p >= lowest; --p)
-        if (whole) Record(plan.visits[0], p, &run->records[n++]);
       n = std::max(0, plan.top + 1 - lowest);
+      BriefDown(plan.visits[0], plan.top, lowest, plan.trailing, run->briefs);
+      if (whole)
+        for (int p = plan.top, k = 0; p >= lowest; --p, ++k)
+          Record(plan.visits[0], p, &run->records[k]);
       w.store.MoveOnAll(plan, lowest);
     } else {
       int previous = -1;
@@ -316,8 +315,6 @@ struct FrameWorkers::Crew {
         previous = p;
       }
     }
-    run->visits = n;
-    run->whole = whole;
     return n;
   }
 
@@ -334,18 +331,12 @@ struct FrameWorkers::Crew {
       PlanFrame(view, count, pi, map, w.kept, &w.plan, w.low, w.high);
       KeepPlots(w.plan, &w.kept);
       const bool whole = wantWhole.load(std::memory_order_relaxed);
-      const int n = RecordAndMoveOn(w, &w.staged, whole);
       Run& slot = w.ring[frame % kSlots];
+      // The places go straight into the slot: they are copied in whole ranges, and the system
+      // thread reads them only to draw a circle the long way.
+      const int n = RecordAndMoveOn(w, &w.staged, slot.places, whole);
       if (whole) std::memcpy(slot.records, w.staged.records, n * sizeof(VisitRecord));
       std::memcpy(slot.briefs, w.staged.briefs, n * sizeof(BriefRecord));
-      const size_t placed = static_cast<size_t>(w.plan.top + 1 - w.plan.low) * sizeof(float);
-      for (int t = 0; t < (w.plan.twice ? 2 : 1) && w.plan.top >= w.plan.low; ++t)
-        for (int c = 0; c < 3; ++c) {
-          std::memcpy(&slot.places[t].erase[c][w.plan.low],
-                      &w.staged.places[t].erase[c][w.plan.low], placed);
-          std::memcpy(&slot.places[t].draw[c][w.plan.low], &w.staged.places[t].draw[c][w.plan.low],
-                      placed);
-        }
       slot.visits = n;
       slot.whole = whole;
       w.moved[frame % kSlots].Take(w.store, w.low, w.high);
@@ -374,9 +365,9 @@ struct FrameWorkers::Crew {
     parts.parts = n + own;
     parts.briefs = briefs;
     parts.places = places;
-    wantWhole.store(platform::events.Watched(), std::memory_order_relaxed);
     parts.visits = visits;
     parts.window = map.window;
+    wantWhole.store(platform::events.Watched(), std::memory_order_relaxed);
     // Equal parts of 1..top, the highest first (the commit meets them in that order), and the
     // system thread's own below them.
     const int top = Visited(count);
@@ -431,7 +422,7 @@ struct FrameWorkers::Crew {
       Worker& w = crew[workers];
       PlanFrame(w.store.View(), count, pi, map, w.kept, &w.plan, w.low, w.high);
       KeepPlots(w.plan, &w.kept);
-      visits[workers] = RecordAndMoveOn(w, &w.staged, watched);
+      visits[workers] = RecordAndMoveOn(w, &w.staged, w.staged.places, watched);
       runs[workers] = w.staged.records;
       briefs[workers] = w.staged.briefs;
       places[workers] = w.staged.places;

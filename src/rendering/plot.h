@@ -130,12 +130,11 @@ class CircleRun {
 };
 
 // What drawing a plot needs while its spot stands: the spot's centre and pixel radius (its
-// window is the window the plot was worked out under) and the view test's truths. `spotted` is
-// false when the plot has no spot: then the circle is drawn from the whole plot.
+// window is the window the plot was worked out under) and the view test's truths.
 struct PlotBrief {
   int32_t centre;
   uint8_t radius;
-  bool inView, raised, spotted;
+  bool inView, raised;
 };
 
 // A table of kSlots plots.
@@ -144,7 +143,7 @@ class Plots {
  public:
   PlotBrief Brief(int k) const {
     return {centre_[k], static_cast<uint8_t>(pixelRadius_[k]), (flags_[k] & kInView) != 0,
-            (flags_[k] & kRaised) != 0, centre_[k] >= 0};
+            (flags_[k] & kRaised) != 0};
   }
   // Where the circles of slots from..from+n-1 go in the window's coordinates, and their dot
   // radii, into the same slots of place[0], place[1] and place[2].
