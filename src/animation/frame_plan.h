@@ -121,8 +121,10 @@ using VisitRecord = VisitTable<1>;
 // A visit in brief: what its commit needs while nothing but the handlers watches the safe points
 // and the parts' copies of the store take the store writes: its circles' spots and the new
 // image's attribute, and how many safe points come before each circle's and after the last (the
-// commit's own steps, counted). Its circles' places in the window's coordinates, read only to
-// draw a circle the long way, are in the part's BriefPlaces at `slot`.
+// commit's own steps, counted). A circle in view without a spot has its place in the part's
+// places of circles without a spot, one after another in visiting order; the places of every
+// circle, for one whose spot no longer stands when it is drawn, are in the part's BriefPlaces
+// at `slot`.
 struct BriefRecord {
   static constexpr uint8_t kRadiusBits = 3, kEraseInView = 64, kDrawInView = 128;
   static constexpr uint16_t kSecond = 0x8000, kParticle = 0x7FFF;  // in slot: a second visit
@@ -139,10 +141,13 @@ struct BriefPlaces {
 };
 // The commit looks kBriefAhead records past the one it commits.
 inline constexpr int kBriefAhead = 32;
-// Slot p of the visits in brief; `second`: it is the particle's second visit.
-void BriefOf(const VisitPlans& visits, int p, bool trailing, bool second, BriefRecord* brief);
-// Slots top down to low, one after another.
-void BriefDown(const VisitPlans& visits, int top, int low, bool trailing, BriefRecord* briefs);
+// Slot p of the visits in brief; `second`: it is the particle's second visit. The places of its
+// circles in view without a spot go to *spotless, which moves past them.
+void BriefOf(const VisitPlans& visits, int p, bool trailing, bool second, BriefRecord* brief,
+             CirclePlace** spotless);
+// Slots top down to low, one after another, the same way.
+void BriefDown(const VisitPlans& visits, int top, int low, bool trailing, BriefRecord* briefs,
+               CirclePlace** spotless);
 // The places of slots low..top.
 void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],
               float (&draw)[3][kLanes]);
@@ -155,8 +160,9 @@ struct PlannedParts {
   // The same visits in brief, part by part in visiting order, and the window of their spots.
   int parts = 0;
   const BriefRecord* const* briefs = nullptr;
-  const BriefPlaces* const* places = nullptr;  // [2] for each part
-  const int* visits = nullptr;                 // of each part
+  const BriefPlaces* const* places = nullptr;    // [2] for each part
+  const CirclePlace* const* spotless = nullptr;  // of each part's circles without a spot
+  const int* visits = nullptr;                   // of each part
   uint32_t window = 0;
 };
 // With every store write, for a run watched by a hook: the store must be the one the frames

@@ -454,7 +454,7 @@ struct OwedCounts {
 const OwedCounts owedCounts;
 
 [[gnu::always_inline]] inline void Brief(const VisitPlans& visits, int p, bool trailing,
-                                         bool second, BriefRecord* brief) {
+                                         bool second, BriefRecord* brief, CirclePlace** spotless) {
   const PlotBrief erase = visits.erase.Brief(p), draw = visits.draw.Brief(p);
   const uint32_t tests = visits.shadeTests[p], reflected = visits.reflected[p];
   const uint32_t eraseInView = erase.inView, drawInView = draw.inView;
@@ -477,15 +477,23 @@ const OwedCounts owedCounts;
                                  eraseInView * BriefRecord::kEraseInView |
                                  drawInView * BriefRecord::kDrawInView);
   for (int k = 0; k < 3; ++k) b.owed[k] = owed[k];
+  // The places of circles that will be drawn the long way, in the order they will be drawn.
+  if (eraseInView && erase.centre < 0) [[unlikely]]
+    *(*spotless)++ = visits.erase.Place(p);
+  if (drawInView && draw.centre < 0) [[unlikely]]
+    *(*spotless)++ = visits.draw.Place(p);
 }
 }  // namespace
 
-void BriefOf(const VisitPlans& visits, int p, bool trailing, bool second, BriefRecord* brief) {
-  Brief(visits, p, trailing, second, brief);
+void BriefOf(const VisitPlans& visits, int p, bool trailing, bool second, BriefRecord* brief,
+             CirclePlace** spotless) {
+  Brief(visits, p, trailing, second, brief, spotless);
 }
 
-void BriefDown(const VisitPlans& visits, int top, int low, bool trailing, BriefRecord* briefs) {
-  for (int p = top, n = 0; p >= low; --p, ++n) Brief(visits, p, trailing, false, &briefs[n]);
+void BriefDown(const VisitPlans& visits, int top, int low, bool trailing, BriefRecord* briefs,
+               CirclePlace** spotless) {
+  for (int p = top, n = 0; p >= low; --p, ++n)
+    Brief(visits, p, trailing, false, &briefs[n], spotless);
 }
 
 void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],
@@ -497,27 +505,38 @@ void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLan
 namespace {
 
 // The long way for a circle of a visit in brief whose spot does not stand (none, the window set
-// anew, or an attribute outside 0..15).
-[[gnu::cold, gnu::noinline]] void DrawLongWay(int32_t centre, int32_t pixelRadius, uint32_t window,
-                                              int attribute, const BriefPlaces* places,
-                                              uint16_t slot, bool erase) {
-  const BriefPlaces& at = places[(slot & BriefRecord::kSecond) != 0];
-  const int p = slot & BriefRecord::kParticle;
-  const auto& place = erase ? at.erase : at.draw;
-  platform::surface.DrawCircleAt({centre, pixelRadius, window}, place[0][p], place[1][p],
-                                 place[2][p], attribute);
+// anew, or an attribute outside 0..15). A circle without a spot takes the next of the places of
+// such circles, which lie in a line of their own, close at hand; gives the place after the ones
+// taken.
+[[gnu::cold, gnu::noinline]] const CirclePlace* DrawLongWay(int32_t centre, int32_t pixelRadius,
+                                                            uint32_t window, int attribute,
+                                                            const BriefPlaces* places,
+                                                            uint16_t slot, bool erase,
+                                                            const CirclePlace* spotless) {
+  CirclePlace place;
+  if (centre < 0) {
+    place = *spotless++;
+  } else {
+    const BriefPlaces& at = places[(slot & BriefRecord::kSecond) != 0];
+    const int p = slot & BriefRecord::kParticle;
+    const auto& table = erase ? at.erase : at.draw;
+    place = {table[0][p], table[1][p], table[2][p]};
+  }
+  platform::surface.DrawCircleAt({centre, pixelRadius, window}, place.x, place.y, place.radius,
+                                 attribute);
+  return spotless;
 }
 
 // DrawPoint's count and circle for a visit in brief, once its view test held.
 [[gnu::always_inline]] inline void DrawBriefly(CircleRun& run, int32_t centre, int32_t pixelRadius,
                                                uint32_t window, int attribute,
-                                               const BriefPlaces* places, uint16_t slot,
-                                               bool erase) {
+                                               const BriefPlaces* places, uint16_t slot, bool erase,
+                                               const CirclePlace*& spotless) {
   run.Pass();
   run.Count();
   run.Pass();
   if (!run.DrawInRun({centre, pixelRadius, window}, attribute)) [[unlikely]]
-    DrawLongWay(centre, pixelRadius, window, attribute, places, slot, erase);
+    spotless = DrawLongWay(centre, pixelRadius, window, attribute, places, slot, erase, spotless);
 }
 
 }  // namespace
@@ -538,6 +557,7 @@ void CommitInBrief(const PlannedParts& plan) {
   for (int part = 0; part < plan.parts; ++part) {
     const BriefRecord* brief = plan.briefs[part];
     const BriefPlaces* places = plan.places[part];
+    const CirclePlace* spotless = plan.spotless[part];
     for (int n = 0, visits = plan.visits[part]; n < visits; ++n) {
       run.Owe();
       // The records come from another core's cache: asked for well ahead of their use.
@@ -549,11 +569,11 @@ void CommitInBrief(const PlannedParts& plan) {
       run.Owe(visit.owed[0]);
       if (visit.shape & BriefRecord::kEraseInView)
         DrawBriefly(run, visit.eraseCentre, visit.shape & kRadius, window, kErase, places,
-                    visit.slot, true);
+                    visit.slot, true, spotless);
       run.Owe(visit.owed[1]);
       if (visit.shape & BriefRecord::kDrawInView)
         DrawBriefly(run, visit.drawCentre, (visit.shape >> BriefRecord::kRadiusBits) & kRadius,
-                    window, visit.attribute, places, visit.slot, false);
+                    window, visit.attribute, places, visit.slot, false, spotless);
       run.Owe(visit.owed[2]);
       // 4. The next particle down.
       run.Owe();

@@ -33,6 +33,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -103,34 +104,64 @@ struct StoreCopy {
     std::memcpy(history, from.history, sizeof history);
   }
 
-  // The frame's store writes of the plan's particles, each visited once, from `lowest` up: the
-  // commit's, particle by particle, in loops over the part. A particle below the lowest one
-  // visited stays as it is, as in the store.
-  void MoveOnAll(const FramePlan& plan, int lowest) {
+  // The arrays a frame writes, in one order for taking and giving them.
+  template <typename Copy>
+  static auto Moved(Copy& copy) {
+    return std::array<decltype(&copy.radius[0]), 11>{
+        copy.radius,        copy.angle,         copy.height,        copy.radiusStep,
+        copy.heightStep,    copy.history[1][0], copy.history[1][1], copy.history[1][2],
+        copy.history[2][0], copy.history[2][1], copy.history[2][2]};
+  }
+  // Entries low..high of the arrays a frame writes, from another copy.
+  void TakeMoved(const StoreCopy& from, int low, int high) {
+    const auto to = Moved(*this);
+    const auto of = Moved(from);
+    for (size_t a = 0; a < to.size(); ++a)
+      std::memcpy(&to[a][low], &of[a][low], (high + 1 - low) * sizeof(float));
+  }
+  // Entries low..high of the arrays a frame writes, into the program's store.
+  void GiveMoved(int low, int high) const {
+    float* const store[] = {helix16::radius,        helix16::angle,         helix16::height,
+                            helix16::radiusStep,    helix16::heightStep,    helix16::history[1][0],
+                            helix16::history[1][1], helix16::history[1][2], helix16::history[2][0],
+                            helix16::history[2][1], helix16::history[2][2]};
+    const auto ours = Moved(*this);
+    static_assert(std::size(store) == ours.size());
+    for (size_t a = 0; a < ours.size(); ++a)
+      std::memcpy(&store[a][low], &ours[a][low], (high + 1 - low) * sizeof(float));
+  }
+
+  // This copy as `from` stood and then moved on by the frame's store writes of the plan's
+  // particles, each visited once, from `lowest` up: the commit's, particle by particle, in loops
+  // over the part, each array written whole. What a frame never writes (the colour groups, the
+  // oldest slot while it is not shifted, the particles below the lowest one visited) is the same
+  // in every copy from the start.
+  void MoveOnAll(const StoreCopy& from, const FramePlan& plan, int lowest) {
     const int low = std::max(plan.low, lowest), n = plan.top + 1 - low;
     if (n <= 0) return;
     const size_t bytes = static_cast<size_t>(n) * sizeof(float);
     if (plan.trailing)
       for (int c = 0; c < kHistoryComponents; ++c)
-        std::memcpy(&history[2][c][low], &history[1][c][low], bytes);
-    std::memcpy(&history[1][0][low], &radius[low], bytes);
-    std::memcpy(&history[1][1][low], &angle[low], bytes);
-    std::memcpy(&history[1][2][low], &height[low], bytes);
+        std::memcpy(&history[2][c][low], &from.history[1][c][low], bytes);
+    std::memcpy(&history[1][0][low], &from.radius[low], bytes);
+    std::memcpy(&history[1][1][low], &from.angle[low], bytes);
+    std::memcpy(&history[1][2][low], &from.height[low], bytes);
     const VisitPlans& visit = plan.visits[0];
-    Moved(visit.radiusSum, visit.radiusBound, visit.reflected, VisitPlans::kRadius, low, n, radius,
-          radiusStep);
-    Moved(visit.heightSum, visit.heightBound, visit.reflected, VisitPlans::kHeight, low, n, height,
-          heightStep);
+    Moved(visit.radiusSum, visit.radiusBound, visit.reflected, VisitPlans::kRadius, low, n,
+          from.radiusStep, radius, radiusStep);
+    Moved(visit.heightSum, visit.heightBound, visit.reflected, VisitPlans::kHeight, low, n,
+          from.heightStep, height, heightStep);
     std::memcpy(&angle[low], &visit.angleNext[low], bytes);
   }
   // A value and its step moved on: the sum, or the bound and the step turned round.
   static void Moved(const float* __restrict sum, const float* __restrict bound,
                     const uint32_t* __restrict reflected, uint32_t bit, int low, int n,
-                    float* __restrict value, float* __restrict step) {
+                    const float* __restrict stepWas, float* __restrict value,
+                    float* __restrict step) {
     for (int p = low; p < low + n; ++p) {
       const bool out = (reflected[p] & bit) != 0;
       value[p] = out ? bound[p] : sum[p];
-      step[p] = out ? -step[p] : step[p];
+      step[p] = out ? -stepWas[p] : stepWas[p];
     }
   }
 
@@ -163,29 +194,8 @@ struct alignas(kLine) Run {
   VisitRecord records[2 * kParticleEntries];
   alignas(kLine) BriefRecord briefs[2 * kParticleEntries + kBriefAhead];
   BriefPlaces places[2];  // of the part's first visits and of its second ones
-};
-
-// The entries of the store a frame moves on, as a part's copy stands after the frame: the store
-// the commit in brief leaves to the copies, taken back when the store must be up to date.
-struct MovedEntries {
-  float values[5 + 2 * kHistoryComponents][kParticleEntries];
-
-  void Take(const StoreCopy& from, int low, int high) {
-    const float* const arrays[] = {from.radius,        from.angle,         from.height,
-                                   from.radiusStep,    from.heightStep,    from.history[1][0],
-                                   from.history[1][1], from.history[1][2], from.history[2][0],
-                                   from.history[2][1], from.history[2][2]};
-    for (size_t a = 0; a < std::size(arrays); ++a)
-      std::memcpy(&values[a][low], &arrays[a][low], (high + 1 - low) * sizeof(float));
-  }
-  // Into the program's store.
-  void Give(int low, int high) const {
-    float* const arrays[] = {radius,        angle,         height,        radiusStep,
-                             heightStep,    history[1][0], history[1][1], history[1][2],
-                             history[2][0], history[2][1], history[2][2]};
-    for (size_t a = 0; a < std::size(arrays); ++a)
-      std::memcpy(&arrays[a][low], &values[a][low], (high + 1 - low) * sizeof(float));
-  }
+  // The places of the circles in view without a spot, in visiting order: two a visit at most.
+  alignas(kLine) CirclePlace spotless[4 * kParticleEntries];
 };
 
 // Particle p's visit, as a record of its own.
@@ -253,13 +263,19 @@ struct FrameWorkers::Crew {
     alignas(kLine) int low = 0, high = 0;
     int lowest = 1;  // the lowest particle a frame visits
     std::thread thread;
-    StoreCopy store;
+    // The part's store as each frame of the ring leaves it: frame f is planned from the copy of
+    // frame f - 1 and moves on into its own, which stays as it is until frame f + kSlots.
+    StoreCopy stores[kSlots];
     KeptPlots kept;
     FramePlan plan;
     uint32_t committed = 0;  // the latest count of committed frames this worker has read
     Run staged;              // the frame's records, made here and copied to the ring at once
     Run ring[kSlots];
-    MovedEntries moved[kSlots];  // the store after each frame of the ring
+
+    const StoreCopy& StoreBefore(uint64_t frame) const {
+      return stores[(frame + kSlots - 1) % kSlots];
+    }
+    StoreCopy& StoreAfter(uint64_t frame) { return stores[frame % kSlots]; }
   };
 
   // Written by the system thread, read by the workers; lines of their own.
@@ -268,7 +284,10 @@ struct FrameWorkers::Crew {
   // Whether the frames planned from now on are to be handed over whole: while a hook watches.
   alignas(kLine) std::atomic<bool> wantWhole{false};
 
-  alignas(kLine) uint32_t next = 0;  // the system thread's: the frame to commit
+  // The system thread's: the frame to commit. Frames are counted in 64 bits where they pick a
+  // slot (a count of 32 bits would wrap onto the same slot twice in a row); the counts the
+  // threads hand each other are the low 32 bits, compared only for equality and short distances.
+  alignas(kLine) uint64_t next = 0;
   int workers = 0;
   int own = 0;  // 1 when the system thread plans a part too
   PlannedParts parts;
@@ -276,6 +295,7 @@ struct FrameWorkers::Crew {
   const VisitRecord* runs[kMostFrameWorkers] = {};
   const BriefRecord* briefs[kMostFrameWorkers] = {};
   const BriefPlaces* places[kMostFrameWorkers] = {};
+  const CirclePlace* spotless[kMostFrameWorkers] = {};
   int visits[kMostFrameWorkers] = {};
   bool storeBehind = false;  // the store lacks the writes of frames committed in brief
   uint32_t planned[kMostFrameWorkers] = {};  // the latest count of each worker's read here
@@ -286,8 +306,10 @@ struct FrameWorkers::Crew {
   platform::SpotMap map;
 
   // The part's visits in brief into the run, and whole too when asked, in visiting order; their
-  // circles' places into `places`; and the copy of the store moved on by them. Gives the visits.
-  static int RecordAndMoveOn(Worker& w, Run* run, BriefPlaces* places, bool whole) {
+  // circles' places into `places`, and those of circles without a spot into `spotless`; and the
+  // part's copy of the store, as `from` stood, moved on by them into `to`. Gives the visits.
+  static int RecordAndMoveOn(const Worker& w, const StoreCopy& from, StoreCopy& to, Run* run,
+                             BriefPlaces* places, CirclePlace* spotless, bool whole) {
     const FramePlan& plan = w.plan;
     for (int t = 0; t < (plan.twice ? 2 : 1); ++t)
       PlacesOf(plan.visits[t], plan.low, plan.top, places[t].erase, places[t].draw);
@@ -296,22 +318,24 @@ struct FrameWorkers::Crew {
       // Every particle from the top down to the lowest one visited, once.
       const int lowest = std::max(plan.low, w.lowest);
       n = std::max(0, plan.top + 1 - lowest);
-      BriefDown(plan.visits[0], plan.top, lowest, plan.trailing, run->briefs);
+      BriefDown(plan.visits[0], plan.top, lowest, plan.trailing, run->briefs, &spotless);
       if (whole)
         for (int p = plan.top, k = 0; p >= lowest; --p, ++k)
           Record(plan.visits[0], p, &run->records[k]);
-      w.store.MoveOnAll(plan, lowest);
+      to.MoveOnAll(from, plan, lowest);
     } else {
+      // Particles visited twice in a row: moved on in place, visit by visit.
+      to.TakeMoved(from, w.low, w.high);
       int previous = -1;
       for (float i = plan.first; i >= 1; i = SingleSum(i, -1)) {
         const int p = RoundedIndex(i);
         if (p > plan.top || p < plan.low) continue;
         const bool second = p == previous;
         const VisitPlans& visit = plan.visits[second ? 1 : 0];
-        BriefOf(visit, p, plan.trailing, second, &run->briefs[n]);
+        BriefOf(visit, p, plan.trailing, second, &run->briefs[n], &spotless);
         if (whole) Record(visit, p, &run->records[n]);
         ++n;
-        w.store.MoveOn(p, visit, plan.trailing);
+        to.MoveOn(p, visit, plan.trailing);
         previous = p;
       }
     }
@@ -319,28 +343,29 @@ struct FrameWorkers::Crew {
   }
 
   void Plan(Worker& w) {
-    const StoreView view = w.store.View();
-    for (uint32_t frame = 0;; ++frame) {
+    for (uint64_t frame = 0;; ++frame) {
       // A free slot: the count read last time tells, until the worker is kDepth frames ahead.
-      if (frame - w.committed >= kDepth && !Await(committed, stop, [&] {
+      const uint32_t count32 = static_cast<uint32_t>(frame);
+      if (count32 - w.committed >= kDepth && !Await(committed, stop, [&] {
             w.committed = committed.load(std::memory_order_acquire);
-            return frame - w.committed < kDepth;
+            return count32 - w.committed < kDepth;
           }))
         return;
       if (stop.load(std::memory_order_relaxed)) return;
-      PlanFrame(view, count, pi, map, w.kept, &w.plan, w.low, w.high);
+      const StoreCopy& from = w.StoreBefore(frame);
+      StoreCopy& to = w.StoreAfter(frame);
+      PlanFrame(from.View(), count, pi, map, w.kept, &w.plan, w.low, w.high);
       KeepPlots(w.plan, &w.kept);
       const bool whole = wantWhole.load(std::memory_order_relaxed);
       Run& slot = w.ring[frame % kSlots];
-      // The places go straight into the slot: they are copied in whole ranges, and the system
-      // thread reads them only to draw a circle the long way.
-      const int n = RecordAndMoveOn(w, &w.staged, slot.places, whole);
+      // The places go straight into the slot: they are copied in whole ranges or are few, and
+      // the system thread reads them only to draw a circle the long way.
+      const int n = RecordAndMoveOn(w, from, to, &w.staged, slot.places, slot.spotless, whole);
       if (whole) std::memcpy(slot.records, w.staged.records, n * sizeof(VisitRecord));
       std::memcpy(slot.briefs, w.staged.briefs, n * sizeof(BriefRecord));
       slot.visits = n;
       slot.whole = whole;
-      w.moved[frame % kSlots].Take(w.store, w.low, w.high);
-      w.planned.store(frame + 1, std::memory_order_release);
+      w.planned.store(count32 + 1, std::memory_order_release);
       w.planned.notify_one();
     }
   }
@@ -365,6 +390,7 @@ struct FrameWorkers::Crew {
     parts.parts = n + own;
     parts.briefs = briefs;
     parts.places = places;
+    parts.spotless = spotless;
     parts.visits = visits;
     parts.window = map.window;
     wantWhole.store(platform::events.Watched(), std::memory_order_relaxed);
@@ -380,7 +406,7 @@ struct FrameWorkers::Crew {
       w.high = k < n ? top - shared * k / n : top - shared;
       w.low = k < n ? top - shared * (k + 1) / n + 1 : 1;
       for (int p = w.low; p <= w.high; ++p) partOf[p] = static_cast<uint8_t>(k);
-      w.store.Take(store);
+      for (StoreCopy& copy : w.stores) copy.Take(store);
       w.lowest = lowest;
     }
     for (int k = 0; k < n; ++k) crew[k].thread = std::thread([this, k] { Plan(crew[k]); });
@@ -395,22 +421,18 @@ struct FrameWorkers::Crew {
   }
 
   // The program's store as the frames committed so far left it: each part's entries as they
-  // stood after the last of them (its slot is kept until the next frame is committed; the system
-  // thread's own part is planned just before its commit).
+  // stood after the last of them (its copy is kept until the next frame is committed, and a
+  // worker kDepth frames ahead moves on into the copies of the others).
   void BringStoreUpToDate() {
     if (!storeBehind) return;
-    const uint32_t last = (next - 1) % kSlots;
-    for (int k = 0; k < workers; ++k) crew[k].moved[last].Give(crew[k].low, crew[k].high);
-    if (own) {
-      MovedEntries& entries = crew[workers].moved[0];
-      entries.Take(crew[workers].store, crew[workers].low, crew[workers].high);
-      entries.Give(crew[workers].low, crew[workers].high);
-    }
+    for (int k = 0; k < workers + own; ++k)
+      crew[k].StoreAfter(next - 1).GiveMoved(crew[k].low, crew[k].high);
     storeBehind = false;
   }
 
   void Step() {
-    const uint32_t frame = next;
+    const uint64_t frame = next;
+    const uint32_t count32 = static_cast<uint32_t>(frame);
     // A hook sees the store at every safe point: the frame's store writes are made by the commit
     // of its whole visits, on a store brought up to date first.
     const bool watched = platform::events.Watched();
@@ -420,30 +442,35 @@ struct FrameWorkers::Crew {
     bool whole = watched;
     if (own) {
       Worker& w = crew[workers];
-      PlanFrame(w.store.View(), count, pi, map, w.kept, &w.plan, w.low, w.high);
+      const StoreCopy& from = w.StoreBefore(frame);
+      PlanFrame(from.View(), count, pi, map, w.kept, &w.plan, w.low, w.high);
       KeepPlots(w.plan, &w.kept);
-      visits[workers] = RecordAndMoveOn(w, &w.staged, w.staged.places, watched);
+      visits[workers] = RecordAndMoveOn(w, from, w.StoreAfter(frame), &w.staged, w.staged.places,
+                                        w.staged.spotless, watched);
       runs[workers] = w.staged.records;
       briefs[workers] = w.staged.briefs;
       places[workers] = w.staged.places;
+      spotless[workers] = w.staged.spotless;
     }
     for (int k = 0; k < workers; ++k) {
       Worker& w = crew[k];
-      if (planned[k] == frame)
+      if (planned[k] == count32)
         Await(w.planned, stop, [&] {
           planned[k] = w.planned.load(std::memory_order_acquire);
-          return planned[k] != frame;
+          return planned[k] != count32;
         });
       const Run& slot = w.ring[frame % kSlots];
       runs[k] = slot.records;
       briefs[k] = slot.briefs;
       places[k] = slot.places;
+      spotless[k] = slot.spotless;
       visits[k] = slot.visits;
       whole &= slot.whole;
       // The start of each run, asked for now: the commit reads further ahead as it goes.
       const char* start = watched ? reinterpret_cast<const char*>(runs[k])
                                   : reinterpret_cast<const char*>(briefs[k]);
       for (size_t b = 0; b < kRunAhead; b += kLine) __builtin_prefetch(start + b);
+      if (!watched) __builtin_prefetch(slot.spotless);
     }
     if (whole) {
       CommitFrame(parts);
@@ -456,7 +483,7 @@ struct FrameWorkers::Crew {
       storeBehind = true;
     }
     next = frame + 1;
-    committed.store(next, std::memory_order_release);
+    committed.store(static_cast<uint32_t>(next), std::memory_order_release);
     committed.notify_all();
   }
 };

@@ -137,6 +137,12 @@ struct PlotBrief {
   bool inView, raised;
 };
 
+// Where a circle goes in the window's coordinates, and its dot radius: what drawing it the long
+// way needs.
+struct CirclePlace {
+  float x, y, radius;
+};
+
 // A table of kSlots plots.
 template <int kSlots>
 class Plots {
@@ -145,6 +151,7 @@ class Plots {
     return {centre_[k], static_cast<uint8_t>(pixelRadius_[k]), (flags_[k] & kInView) != 0,
             (flags_[k] & kRaised) != 0};
   }
+  CirclePlace Place(int k) const { return {sx_[k], sy_[k], radius_[k]}; }
   // Where the circles of slots from..from+n-1 go in the window's coordinates, and their dot
   // radii, into the same slots of place[0], place[1] and place[2].
   template <int kTo>
