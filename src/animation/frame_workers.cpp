@@ -288,6 +288,7 @@ struct FrameWorkers::Crew {
   // slot (a count of 32 bits would wrap onto the same slot twice in a row); the counts the
   // threads hand each other are the low 32 bits, compared only for equality and short distances.
   alignas(kLine) uint64_t next = 0;
+  const uint64_t firstFrame;  // where the count starts, read by the workers
   int workers = 0;
   int own = 0;  // 1 when the system thread plans a part too
   PlannedParts parts;
@@ -343,7 +344,7 @@ struct FrameWorkers::Crew {
   }
 
   void Plan(Worker& w) {
-    for (uint64_t frame = 0;; ++frame) {
+    for (uint64_t frame = firstFrame;; ++frame) {
       // A free slot: the count read last time tells, until the worker is kDepth frames ahead.
       const uint32_t count32 = static_cast<uint32_t>(frame);
       if (count32 - w.committed >= kDepth && !Await(committed, stop, [&] {
@@ -376,8 +377,10 @@ struct FrameWorkers::Crew {
   // particles the system thread's own plan costs more than the wait it saves).
   static constexpr int kOwnShareOfOne = 7, kOwnFrom = 300;
 
-  Crew(int n, const StoreView& store)
-      : workers(n),
+  Crew(int n, const StoreView& store, uint64_t firstFrame)
+      : next(firstFrame),
+        firstFrame(firstFrame),
+        workers(n),
         own(n == 1 && Visited(pointsPerColor) >= kOwnFrom ? 1 : 0),
         crew(new Worker[n + own]) {
     count = pointsPerColor;
@@ -409,6 +412,14 @@ struct FrameWorkers::Crew {
       for (StoreCopy& copy : w.stores) copy.Take(store);
       w.lowest = lowest;
     }
+    const uint32_t first32 = static_cast<uint32_t>(firstFrame);
+    committed.store(first32, std::memory_order_relaxed);
+    for (int k = 0; k < n; ++k) {
+      crew[k].planned.store(first32, std::memory_order_relaxed);
+      crew[k].committed = first32;
+      planned[k] = first32;
+    }
+    // The threads start after everything they read is set (std::thread's start orders it).
     for (int k = 0; k < n; ++k) crew[k].thread = std::thread([this, k] { Plan(crew[k]); });
   }
 
@@ -494,9 +505,9 @@ int FrameWorkersFor(float count) {
   return std::max(0, std::min({n, Visited(count), kMostFrameWorkers}));
 }
 
-FrameWorkers::FrameWorkers() {
+FrameWorkers::FrameWorkers(uint64_t firstFrame) {
   if (const int n = FrameWorkersFor(pointsPerColor); n > 0)
-    crew_ = std::make_unique<Crew>(n, ProgramStore());
+    crew_ = std::make_unique<Crew>(n, ProgramStore(), firstFrame);
 }
 
 FrameWorkers::~FrameWorkers() = default;

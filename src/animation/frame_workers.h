@@ -39,7 +39,9 @@ int FrameWorkersFor(float count);
 // takes at most the frame a worker is planning.
 class FrameWorkers {
  public:
-  FrameWorkers();
+  // firstFrame: where the count of frames starts, for tests (the threads hand each other its low
+  // 32 bits, and a run long enough wraps them).
+  explicit FrameWorkers(uint64_t firstFrame = 0);
   ~FrameWorkers();
   FrameWorkers(const FrameWorkers&) = delete;
   FrameWorkers& operator=(const FrameWorkers&) = delete;

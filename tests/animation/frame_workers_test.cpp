@@ -163,17 +163,26 @@ TEST_F(FrameWorkersTest, AgreeWithTheOneThreadFrameFrameByFrame) {
     int frames, workers;
     bool watched;  // a hook on every safe point, as the replay tool has
     bool moveWindow = false;
+    uint64_t firstFrame = 0;
   } cases[] = {
-      {1, 3000, 2, false},       {2.5f, 1500, 3, true},  // fractional: parts of unequal counts
-      {0.625f, 600, 1, false},                           // particle 2 visited twice a frame
-      {9.875f, 800, 4, false},                           // every even particle visited twice
-      {7, 1500, 1, true},        {10, 1500, 2, false},
-      {60, 500, 4, true},                                   // trailing mode
-      {61, 500, 3, false},       {99.875f, 300, 5, false},  // plain mode
-      {100, 300, 1, false},      {100, 200, 7, true},
+      {1, 3000, 2, false},
+      {2.5f, 1500, 3, true},    // fractional: parts of unequal counts
+      {0.625f, 600, 1, false},  // particle 2 visited twice a frame
+      {9.875f, 800, 4, false},  // every even particle visited twice
+      {7, 1500, 1, true},
+      {10, 1500, 2, false},
+      {60, 500, 4, true},  // trailing mode
+      {61, 500, 3, false},
+      {99.875f, 300, 5, false},  // plain mode
+      {100, 300, 1, false},
+      {100, 200, 7, true},
       {99.875f, 200, 1, true},   // one worker, and a part the system thread plans itself
       {2.4375f, 800, 2, false},  // the first index ends in .75: particle 1 is never visited
-      {30, 700, 2, false, true}, {100, 400, 1, false, true},  // F9 sets a new window
+      {30, 700, 2, false, true},
+      {100, 400, 1, false, true},  // F9 sets a new window
+      // the frames' count passes 2^32: the counts handed over wrap, the slots go on in turn
+      {100, 300, 2, false, false, (uint64_t{1} << 32) - 150},
+      {3, 300, 2, false, false, (uint64_t{1} << 32) - 150},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " points a colour, " << c.workers
@@ -201,7 +210,7 @@ TEST_F(FrameWorkersTest, AgreeWithTheOneThreadFrameFrameByFrame) {
     int frame = 1;
     {
       SetFrameWorkers(c.workers);
-      FrameWorkers frames;
+      FrameWorkers frames(c.firstFrame);
       EXPECT_EQ(frames.Workers(), c.workers);
       for (; frame <= c.frames && difference.empty(); ++frame) {
         Signals(frame);
