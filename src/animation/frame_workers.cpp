@@ -1,21 +1,21 @@
 // Frames planned ahead on other cores (frame_workers.h).
 //
-// Each worker owns a part of the particles, low..high, a copy of those entries of the store and
-// its own kept plots. For frame after frame it plans its part from the copy (PlanFrame), keeps
-// the plots (KeepPlots), hands the plan to the system thread through a ring of slots, up to
-// kDepth frames ahead, and moves its copy on as the commit would move the store: the store
-// writes of its visits, in visiting order, from the plan's next-store values. A slot holds the
-// part's visits in brief (BriefRecord) with their circles' places, the whole visits while a hook
-// watches, and the part's entries of the store as the frame leaves them. The system thread takes
+// Each worker owns a part of the particles, low..high, copies of those entries of the store and
+// its own kept plots. For frame after frame it plans its part from the copy the frame before left
+// (PlanFrame), keeps the plots (KeepPlots), hands the plan to the system thread through a ring of
+// slots, up to kDepth frames ahead, and moves the store on into the frame's own copy as the
+// commit would move it: the store writes of its visits, in visiting order, from the plan's
+// next-store values. A slot holds the part's visits in brief (BriefRecord) with their circles'
+// places, and the whole visits while a hook watches; the frame's copy of the store stays as the
+// frame left it while the slot is in the ring. The system thread takes
 // each frame's slots in order and commits them, then frees them. While nothing but the handlers
 // watches the safe points, it commits the visits in brief (CommitInBrief), with every safe
 // point, counter and circle, and leaves the store writes to the copies: no handler reads the
 // store. While a hook watches, it commits the whole visits with their store writes
-// (CommitFrame), on a store first brought up to date from the slot of the frame committed last
+// (CommitFrame), on a store first brought up to date from the copy of the frame committed last
 // (or, for a frame planned before the hook came, makes it with the one-thread frame step); the
-// store is brought up to date the same way when the frames end. With one worker and many
-// particles the system thread plans the lowest part itself, the same way, just before it
-// commits.
+// store is brought up to date the same way when the frames end. With one worker the system
+// thread plans the lowest part itself, the same way, just before it commits.
 //
 // The ring's lines are never shared by a writer and a reader at once: a slot is written only
 // while it is free and read only once it is handed over; each worker's count of planned frames
@@ -371,17 +371,17 @@ struct FrameWorkers::Crew {
     }
   }
 
-  // With one worker and 300 particles or more, the system thread plans the lowest seventh
-  // itself: the worker, with the whole plan and its hand-over, would otherwise set the pace
-  // (on two cores at 100 points a colour 1.55 x the one-thread frame against 1.26 x; below 300
-  // particles the system thread's own plan costs more than the wait it saves).
-  static constexpr int kOwnShareOfOne = 7, kOwnFrom = 300;
+  // With one worker, the system thread plans the lowest quarter itself: the worker, with the
+  // whole plan and its hand-over, would otherwise set the pace while the commit waits (on two
+  // cores, against no part of its own, 1.11 x at 30 points a colour and 1.09 x at 60; at 100 the
+  // same as a seventh, docs/performance.md).
+  static constexpr int kOwnShareOfOne = 4;
 
   Crew(int n, const StoreView& store, uint64_t firstFrame)
       : next(firstFrame),
         firstFrame(firstFrame),
         workers(n),
-        own(n == 1 && Visited(pointsPerColor) >= kOwnFrom ? 1 : 0),
+        own(n == 1 && Visited(pointsPerColor) >= kOwnShareOfOne ? 1 : 0),
         crew(new Worker[n + own]) {
     count = pointsPerColor;
     pi = helix16::pi;
