@@ -98,9 +98,10 @@ class CircleRun {
   // The circle at its spot when the spot stands, and true; otherwise false, with nothing held
   // back: the caller then draws the circle by DrawCircleAt.
   [[gnu::always_inline]] bool DrawInRun(platform::CircleSpot spot, int attribute) {
-    drawn_ = true;
-    if (platform::surface.DrawCircleInRun(spot, attribute)) [[likely]]
+    if (platform::surface.DrawCircleInRun(spot, attribute)) [[likely]] {
+      drawn_ = true;
       return true;
+    }
     Release();
     return false;
   }

@@ -188,5 +188,32 @@ TEST_F(DrawPointTest, KeptPlotDrawsAsAFreshPoint) {
   EXPECT_LT(plotted, 8 * 8 * 7);
 }
 
+// A plot kept under a window that has since been set anew no longer has a spot that stands: it
+// is drawn the long way, and must still pass the same safe points, raise the screen's change mark
+// as often and draw the same pixels as the point drawn afresh under the new window.
+TEST_F(DrawPointTest, KeptPlotUnderAnOldWindowDrawsAsAFreshPoint) {
+  const struct {
+    float x, y, z;
+  } points[] = {{0, 0, 0}, {-8.5f, 12.5f, -3}, {19.875f, -10, 21.46874f}, {3, 19.99999f, 5}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(::testing::Message() << "x " << p.x << " y " << p.y << " z " << p.z);
+    platform::surface.SetWindow(-320, -240, 319, 239);
+    Plots<1> plots;
+    const platform::SpotMap map = platform::surface.Spots();
+    if (!plots.Work(0, p.x, p.y, p.z, map)) plots.Settle(0, p.x, p.y, p.z, map);
+    platform::surface.SetWindow(-300, -250, 339, 229);
+    const float c = 6.0f;
+    const Trace fresh = Traced([&] { DrawPoint(p.x, p.y, p.z, c); });
+    const Trace again = Traced([&] {
+      CircleRun run;
+      DrawPlot(plots, 0, c, run);
+      run.Settle();
+    });
+    EXPECT_EQ(fresh.steps.back().first, 6);  // drawn
+    EXPECT_EQ(again.steps, fresh.steps);
+    EXPECT_TRUE(again.pixels == fresh.pixels);
+  }
+}
+
 }  // namespace
 }  // namespace helix16
