@@ -106,7 +106,7 @@ struct StoreCopy {
 
   // The arrays a frame writes, in one order for taking and giving them.
   template <typename Copy>
-  static auto Moved(Copy& copy) {
+  static auto MovedArrays(Copy& copy) {
     return std::array<decltype(&copy.radius[0]), 11>{
         copy.radius,        copy.angle,         copy.height,        copy.radiusStep,
         copy.heightStep,    copy.history[1][0], copy.history[1][1], copy.history[1][2],
@@ -114,8 +114,8 @@ struct StoreCopy {
   }
   // Entries low..high of the arrays a frame writes, from another copy.
   void TakeMoved(const StoreCopy& from, int low, int high) {
-    const auto to = Moved(*this);
-    const auto of = Moved(from);
+    const auto to = MovedArrays(*this);
+    const auto of = MovedArrays(from);
     for (size_t a = 0; a < to.size(); ++a)
       std::memcpy(&to[a][low], &of[a][low], (high + 1 - low) * sizeof(float));
   }
@@ -125,7 +125,7 @@ struct StoreCopy {
                             helix16::radiusStep,    helix16::heightStep,    helix16::history[1][0],
                             helix16::history[1][1], helix16::history[1][2], helix16::history[2][0],
                             helix16::history[2][1], helix16::history[2][2]};
-    const auto ours = Moved(*this);
+    const auto ours = MovedArrays(*this);
     static_assert(std::size(store) == ours.size());
     for (size_t a = 0; a < ours.size(); ++a)
       std::memcpy(&store[a][low], &ours[a][low], (high + 1 - low) * sizeof(float));
@@ -431,9 +431,9 @@ struct FrameWorkers::Crew {
     BringStoreUpToDate();
   }
 
-  // The program's store as the frames committed so far left it: each part's entries as they
-  // stood after the last of them (its copy is kept until the next frame is committed, and a
-  // worker kDepth frames ahead moves on into the copies of the others).
+  // The program's store as the frames committed so far left it: each part's entries in the copy
+  // of the last of them (a copy stays as its frame left it until the frame kSlots later, which
+  // no worker reaches before the next commit).
   void BringStoreUpToDate() {
     if (!storeBehind) return;
     for (int k = 0; k < workers + own; ++k)
