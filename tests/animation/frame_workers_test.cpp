@@ -169,6 +169,7 @@ TEST_F(FrameWorkersTest, AgreeWithTheOneThreadFrameFrameByFrame) {
       {2.5f, 1500, 3, true},    // fractional: parts of unequal counts
       {0.625f, 600, 1, false},  // particle 2 visited twice a frame
       {9.875f, 800, 4, false},  // every even particle visited twice
+      {9.875f, 800, 1, false},  // the same, one worker and the system thread's own quarter
       {7, 1500, 1, true},
       {10, 1500, 2, false},
       {60, 500, 4, true},  // trailing mode
