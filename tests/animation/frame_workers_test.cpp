@@ -11,8 +11,11 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -157,84 +160,108 @@ void ToggleStatsAndMoveWindow() {
     platform::surface.SetWindow(-320, -240, 319, 239);
 }
 
-TEST_F(FrameWorkersTest, AgreeWithTheOneThreadFrameFrameByFrame) {
-  struct Case {
-    float count;
-    int frames, workers;
-    bool watched;  // a hook on every safe point, as the replay tool has
-    bool moveWindow = false;
-    uint64_t firstFrame = 0;
-  } cases[] = {
-      {1, 3000, 2, false},
-      {2.5f, 1500, 3, true},    // fractional: parts of unequal counts
-      {0.625f, 600, 1, false},  // particle 2 visited twice a frame
-      {9.875f, 800, 4, false},  // every even particle visited twice
-      {9.875f, 800, 1, false},  // the same, one worker and the system thread's own quarter
-      {7, 1500, 1, true},
-      {10, 1500, 2, false},
-      {60, 500, 4, true},  // trailing mode
-      {61, 500, 3, false},
-      {99.875f, 300, 5, false},  // plain mode
-      {100, 300, 1, false},
-      {100, 200, 7, true},
-      {99.875f, 200, 1, true},   // one worker, and a part the system thread plans itself
-      {2.4375f, 800, 2, false},  // the first index ends in .75: particle 1 is never visited
-      {30, 700, 2, false, true},
-      {100, 400, 1, false, true},  // F9 sets a new window
-      // the frames' count passes 2^32: the counts handed over wrap, the slots go on in turn
-      {100, 300, 2, false, false, (uint64_t{1} << 32) - 150},
-      {3, 300, 2, false, false, (uint64_t{1} << 32) - 150},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.count << " points a colour, " << c.workers
-                                      << " workers, watched " << c.watched);
-    SetUp();
-    Start(c.count);
-    if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
-    if (c.moveWindow) events.SetKeyHandler(9, ToggleStatsAndMoveWindow);
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {  // the one-thread frame step
-      close(pipeEnds[0]);
-      for (int frame = 1; frame <= c.frames; ++frame) {
-        Signals(frame);
-        FrameStep();
-        const Snapshot s = Take();
-        if (!WriteWhole(pipeEnds[1], &s, sizeof s)) _exit(1);
-      }
-      _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string difference;
-    int frame = 1;
-    {
-      SetFrameWorkers(c.workers);
-      FrameWorkers frames(c.firstFrame);
-      EXPECT_EQ(frames.Workers(), c.workers);
-      for (; frame <= c.frames && difference.empty(); ++frame) {
-        Signals(frame);
-        frames.Step();
-        frames.BringStoreUpToDate();  // while nothing watches, the workers keep it
-        const Snapshot mine = Take();
-        Snapshot theirs;
-        if (!ReadWhole(pipeEnds[0], &theirs, sizeof theirs)) {
-          difference = "the one-thread run ended early";
-          break;
-        }
-        difference = Difference(mine, theirs);
-      }
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    if (!difference.empty()) kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    ASSERT_EQ(difference, "") << "frame " << frame;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_GT(circlesDrawn, 0);
-  }
+// One run side by side: each is a test of its own, so that the runs share the machine's cores.
+struct AgreementCase {
+  float count;
+  int frames, workers;
+  bool watched;  // a hook on every safe point, as the replay tool has
+  bool moveWindow = false;
+  uint64_t firstFrame = 0;
+};
+const AgreementCase kAgreementCases[] = {
+    {1, 3000, 2, false},
+    {2.5f, 1500, 3, true},    // fractional: parts of unequal counts
+    {0.625f, 600, 1, false},  // particle 2 visited twice a frame
+    {9.875f, 800, 4, false},  // every even particle visited twice
+    {9.875f, 800, 1, false},  // the same, one worker and the system thread's own quarter
+    {7, 1500, 1, true},
+    {10, 1500, 2, false},
+    {60, 500, 4, true},  // trailing mode
+    {61, 500, 3, false},
+    {99.875f, 300, 5, false},  // plain mode
+    {100, 300, 1, false},
+    {100, 200, 7, true},
+    {99.875f, 200, 1, true},   // one worker, and a part the system thread plans itself
+    {2.4375f, 800, 2, false},  // the first index ends in .75: particle 1 is never visited
+    {30, 700, 2, false, true},
+    {100, 400, 1, false, true},  // F9 sets a new window
+    // the frames' count passes 2^32: the counts handed over wrap, the slots go on in turn
+    {100, 300, 2, false, false, (uint64_t{1} << 32) - 150},
+    {3, 300, 2, false, false, (uint64_t{1} << 32) - 150},
+};
+
+void PrintTo(const AgreementCase& c, std::ostream* os) {
+  *os << c.count << " points a colour, " << c.frames << " frames, " << c.workers
+      << (c.workers == 1 ? " worker" : " workers") << (c.watched ? ", watched" : "")
+      << (c.moveWindow ? ", new windows" : "") << (c.firstFrame != 0 ? ", counts that wrap" : "");
 }
+
+std::string AgreementName(const ::testing::TestParamInfo<AgreementCase>& info) {
+  const AgreementCase& c = info.param;
+  char count[32];
+  std::snprintf(count, sizeof count, "%g", c.count);
+  std::string name = std::string("Count") + count + "Workers" + std::to_string(c.workers);
+  for (char& ch : name)
+    if (ch == '.') ch = '_';
+  if (c.watched) name += "Watched";
+  if (c.moveWindow) name += "NewWindows";
+  if (c.firstFrame != 0) name += "CountsWrap";
+  return name;
+}
+
+class FrameWorkersAgreement : public FrameWorkersTest,
+                              public ::testing::WithParamInterface<AgreementCase> {};
+
+TEST_P(FrameWorkersAgreement, WithTheOneThreadFrameFrameByFrame) {
+  const AgreementCase& c = GetParam();
+  Start(c.count);
+  if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
+  if (c.moveWindow) events.SetKeyHandler(9, ToggleStatsAndMoveWindow);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // the one-thread frame step
+    close(pipeEnds[0]);
+    for (int frame = 1; frame <= c.frames; ++frame) {
+      Signals(frame);
+      FrameStep();
+      const Snapshot s = Take();
+      if (!WriteWhole(pipeEnds[1], &s, sizeof s)) _exit(1);
+    }
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string difference;
+  int frame = 1;
+  {
+    SetFrameWorkers(c.workers);
+    FrameWorkers frames(c.firstFrame);
+    EXPECT_EQ(frames.Workers(), c.workers);
+    for (; frame <= c.frames && difference.empty(); ++frame) {
+      Signals(frame);
+      frames.Step();
+      frames.BringStoreUpToDate();  // while nothing watches, the workers keep it
+      const Snapshot mine = Take();
+      Snapshot theirs;
+      if (!ReadWhole(pipeEnds[0], &theirs, sizeof theirs)) {
+        difference = "the one-thread run ended early";
+        break;
+      }
+      difference = Difference(mine, theirs);
+    }
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  if (!difference.empty()) kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  ASSERT_EQ(difference, "") << "frame " << frame;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(circlesDrawn, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FrameWorkersAgreement, ::testing::ValuesIn(kAgreementCases),
+                         AgreementName);
 
 // While nothing watches, the frames' store writes are made on the workers' copies; the program's
 // store is the one the frames left as soon as a hook watches a frame, and when the frames end.
@@ -245,8 +272,8 @@ TEST_F(FrameWorkersTest, TheStoreIsUpToDateForAHookAndAtTheEnd) {
     int workers;
   } cases[] = {{100, 3}, {60, 2}, {99.875f, 1}, {2.375f, 2}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << c.count << " points a colour, " << c.workers << " workers");
+    SCOPED_TRACE(::testing::Message() << c.count << " points a colour, " << c.workers
+                                      << (c.workers == 1 ? " worker" : " workers"));
     SetUp();
     Start(c.count);
     for (int frame = 1; frame <= kUnwatched; ++frame) FrameStep();
