@@ -190,9 +190,13 @@ const AgreementCase kAgreementCases[] = {
     {3, 300, 2, false, false, (uint64_t{1} << 32) - 150},
 };
 
+const char* WorkersWord(int workers) {
+  return workers == 1 ? " worker" : " workers";
+}
+
 void PrintTo(const AgreementCase& c, std::ostream* os) {
   *os << c.count << " points a colour, " << c.frames << " frames, " << c.workers
-      << (c.workers == 1 ? " worker" : " workers") << (c.watched ? ", watched" : "")
+      << WorkersWord(c.workers) << (c.watched ? ", watched" : "")
       << (c.moveWindow ? ", new windows" : "") << (c.firstFrame != 0 ? ", counts that wrap" : "");
 }
 
@@ -272,8 +276,8 @@ TEST_F(FrameWorkersTest, TheStoreIsUpToDateForAHookAndAtTheEnd) {
     int workers;
   } cases[] = {{100, 3}, {60, 2}, {99.875f, 1}, {2.375f, 2}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.count << " points a colour, " << c.workers
-                                      << (c.workers == 1 ? " worker" : " workers"));
+    SCOPED_TRACE(::testing::Message()
+                 << c.count << " points a colour, " << c.workers << WorkersWord(c.workers));
     SetUp();
     Start(c.count);
     for (int frame = 1; frame <= kUnwatched; ++frame) FrameStep();
