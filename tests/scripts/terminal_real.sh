@@ -14,10 +14,8 @@ set -u
 build=${1:?usage: terminal_real.sh BUILD_DIR}
 exe=$build/helix16
 
-# The program's own end after F10 takes well under 50 ms. A sanitizer build's shutdown checks
-# add to it: on a busy machine its ends took 74 to 101 ms, so it is given 200.
-end_limit_ms=50
-grep -qs '^HELIX16_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && end_limit_ms=200
+# shellcheck source=lib/end_limit.sh
+. "$(dirname "$0")/lib/end_limit.sh"
 
 harness_name=helix16-test
 # shellcheck source=lib/tmux_harness.sh

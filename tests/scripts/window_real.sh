@@ -21,10 +21,8 @@ x_tools="xwd convert wmctrl"
 reader=$build/helix16-read-cells
 [ -x "$reader" ] || { echo "FAIL: $reader was not built"; exit 1; }
 
-# The program's own end after F10 takes well under 50 ms. A sanitizer build's shutdown checks
-# add to it: on a busy machine its ends took 74 to 101 ms, so it is given 200.
-end_limit_ms=50
-grep -qs '^HELIX16_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && end_limit_ms=200
+# shellcheck source=lib/end_limit.sh
+. "$(dirname "$0")/lib/end_limit.sh"
 
 # --- Helpers. ---
 # In a sanitizer build, leak checking stays off for these runs: the X11 and D-Bus libraries that
