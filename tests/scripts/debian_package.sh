@@ -24,7 +24,7 @@ done
 lock_dir=/run/lock
 [ -d "$lock_dir" ] || lock_dir=/tmp
 exec 9> "$lock_dir/helix16-package-test.lock"
-flock -w 600 9 || { echo "FAIL: another package test held the lock for 10 minutes"; exit 1; }
+flock -w 240 9 || { echo "FAIL: another package test held the lock for 4 minutes"; exit 1; }
 installed() { dpkg-query -W -f='${Status}' helix16 2> /dev/null | grep -q 'install ok installed'; }
 installed && skip "a helix16 package is installed on this machine already; the test leaves it alone"
 
