@@ -44,9 +44,10 @@ ours=0 # set once this test has installed the package: then it purges it whateve
 trap '[ "$ours" = 1 ] && installed && apt purge helix16' EXIT
 
 # --- The package. ---
+# A make of its own, not a part of the one that may be running the tests, with at most 8
+# compilers so that a shared machine keeps cores for the rest of its work.
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-# A make of its own, not a part of the one that may be running the tests.
 (unset MAKEFLAGS MFLAGS MAKELEVEL && make -C "$source_dir" package BUILD="$work/build" JOBS="$jobs") \
   > "$work/make.log" 2>&1 || { tail -n 40 "$work/make.log"; echo "FAIL: make package failed"; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build/CMakeCache.txt")
