@@ -52,6 +52,12 @@ static_assert(Argb(Colour(63, 63, 63)) == 0xFFFFFFFFu);
 static_assert(Argb(Colour(0, 0, 42)) == 0xFF0000AAu);
 static_assert(Argb(Colour(21, 21, 21)) == 0xFF555555u);
 
+// The window's icon, the program's picture as tools/make-icons.sh cuts it: data/icons/window.bmp,
+// built in.
+constexpr unsigned char kIconBmp[] = {
+#include "window_icon.inc"
+};
+
 // Why an X display could not be opened: for one on this machine, what connecting to its socket
 // says (no server there, or the server's refusal), else SDL's own words.
 std::string WhyNoX(const std::string& display) {
@@ -134,6 +140,7 @@ class WindowScreen final : public Screen {
                                kWidth * scale, kHeight * scale, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) return Fail(reason, SDL_GetError());
     SDL_SetWindowMinimumSize(window_, kWidth / 4, kHeight / 4);
+    SetIcon();
 
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -216,6 +223,14 @@ class WindowScreen final : public Screen {
     *reason = message;
     Close();
     return false;
+  }
+
+  // Without its icon the window works all the same, with the desktop's generic one.
+  void SetIcon() {
+    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromConstMem(kIconBmp, sizeof kIconBmp), 1);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
   }
 
   // The largest whole-number scale at which the window and its frame fit the usable desktop.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed tree: `cmake --install BUILD_DIR --prefix P` under a temporary prefix puts the
-# three executables in P/bin and their manual pages in P/share/man, nothing else; the installed
-# executables run from there, and `man -l` renders every page without a warning.
+# three executables in P/bin, their manual pages in P/share/man and the desktop entry and the
+# icons in P/share, nothing else; the installed executables run from there, and `man -l` renders
+# every page without a warning.
 # Usage: install_tree.sh BUILD_DIR.
 set -uo pipefail
 
@@ -22,6 +23,15 @@ rm -f "$prefix.log"
 expected="bin/helix16
 bin/helix16-bench
 bin/helix16-replay
+share/applications/helix16.desktop
+share/icons/hicolor/128x128/apps/helix16.png
+share/icons/hicolor/16x16/apps/helix16.png
+share/icons/hicolor/22x22/apps/helix16.png
+share/icons/hicolor/24x24/apps/helix16.png
+share/icons/hicolor/256x256/apps/helix16.png
+share/icons/hicolor/32x32/apps/helix16.png
+share/icons/hicolor/48x48/apps/helix16.png
+share/icons/hicolor/64x64/apps/helix16.png
 share/man/man1/helix16-bench.1
 share/man/man1/helix16-replay.1
 share/man/man6/helix16.6"

@@ -6,12 +6,14 @@
 # request to the window; the statistics rows read whole off the screen's cells in every capture at
 # full speed, the speed keys (60 frames a second by the frame count, the title naming the pace,
 # Space pausing and resuming, F10 while paused) and the speed keys typed at the prompt reaching
-# the answer. Screenshots are kept in BUILD_DIR/window_real/ for a look afterwards.
+# the answer; the window's icon is the program's own, as data/icons holds it. Screenshots are kept
+# in BUILD_DIR/window_real/ for a look afterwards.
 set -uo pipefail
 
 build=$(cd "${1:?usage: window_real.sh BUILD_DIR}" && pwd)
 program=$build/helix16
 out=$build/window_real
+source_dir=${HELIX16_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 
 x_tools="xwd convert wmctrl"
 # shellcheck source=lib/x_harness.sh
@@ -126,6 +128,16 @@ if [ "$win_w" != $((640 * scale)) ] || [ "$win_h" != $((480 * scale)) ]; then
 fi
 picture="${win_w}x${win_h}+${win_x}+${win_y}"
 top_row="${win_w}x$((16 * scale))+${win_x}+${win_y}"
+
+# The icon the desktop is given (_NET_WM_ICON: width, height, then ARGB pixels row by row) is the
+# 64 x 64 icon, pixel for pixel and opaque.
+icon=$(timeout 10 xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
+  sed 's/^_NET_WM_ICON = //' | tr -d ' ' | tr ',' '\n')
+expected_icon=$(printf '64\n64\n'
+  convert "$source_dir/data/icons/64/helix16.png" -depth 8 RGB:- | od -An -v -tu1 -w3 |
+    awk '{printf "%.0f\n", 4278190080 + $1 * 65536 + $2 * 256 + $3}')
+[ "$icon" = "$expected_icon" ] || fail "window icon: _NET_WM_ICON begins" \
+  "'$(head -n 4 <<<"$icon" | tr '\n' ' ')', expected data/icons/64/helix16.png"
 
 for _ in $(seq 10); do # until the prompt is on the screen
   shot prompt
