@@ -124,13 +124,18 @@ struct Rate {
 };
 Rate lastProgramRate;
 
-int RunProgramBench(const std::string& screenName, const std::string& count, double seconds) {
+// How the benchmark runs the system, with the timer given.
+RunnerOptions BenchOptions(TimerDriver* timer) {
   RunnerOptions options;
-  TimedClock clock;
-  options.timer = &clock;
+  options.timer = timer;
   options.takeSignals = true;
   options.quitEndsProcess = false;  // a closed window ends the run as F10 does, with its figures
-  SystemRunner runner(options);
+  return options;
+}
+
+// The screen asked for, open, with the count and Enter typed for the prompt; null after a line
+// saying why it cannot be opened.
+std::unique_ptr<Screen> OpenScreen(const std::string& screenName, const std::string& count) {
   std::unique_ptr<Screen> screen = screenName == "window"     ? MakeWindowScreen()
                                    : screenName == "terminal" ? MakeTerminalScreen()
                                                               : MakeHeadlessScreen();
@@ -138,10 +143,18 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
   if (screen == nullptr || !screen->Open(&reason)) {
     std::fprintf(stderr, "helix16-bench: cannot open the %s screen: %s\n", screenName.c_str(),
                  reason.c_str());
-    return 1;
+    return nullptr;
   }
   for (char c : count) keyboard.Queue(static_cast<unsigned char>(c));
   keyboard.Queue(kKeyEnter);
+  return screen;
+}
+
+int RunProgramBench(const std::string& screenName, const std::string& count, double seconds) {
+  TimedClock clock;
+  SystemRunner runner(BenchOptions(&clock));
+  const std::unique_ptr<Screen> screen = OpenScreen(screenName, count);
+  if (screen == nullptr) return 1;
 
   Clock::time_point end;
   std::thread stopwatch([&] {
@@ -227,23 +240,10 @@ int RunFramesBench(const std::string& screenName, const std::string& count, uint
     std::printf("frames=0 circles=0 workers=%d\n", workers);
     return 0;
   }
-  RunnerOptions options;
   NoClock clock;
-  options.timer = &clock;
-  options.takeSignals = true;
-  options.quitEndsProcess = false;
-  SystemRunner runner(options);
-  std::unique_ptr<Screen> screen = screenName == "window"     ? MakeWindowScreen()
-                                   : screenName == "terminal" ? MakeTerminalScreen()
-                                                              : MakeHeadlessScreen();
-  std::string reason = "not built in";
-  if (screen == nullptr || !screen->Open(&reason)) {
-    std::fprintf(stderr, "helix16-bench: cannot open the %s screen: %s\n", screenName.c_str(),
-                 reason.c_str());
-    return 1;
-  }
-  for (char c : count) keyboard.Queue(static_cast<unsigned char>(c));
-  keyboard.Queue(kKeyEnter);
+  SystemRunner runner(BenchOptions(&clock));
+  const std::unique_ptr<Screen> screen = OpenScreen(screenName, count);
+  if (screen == nullptr) return 1;
   pace.StopAfter(frames);
   const std::optional<int> status = runner.Run(RunProgram, *screen);
   if (!status) std::_Exit(1);
