@@ -85,8 +85,9 @@ class Events {
   uint64_t SafePointsCounted() const { return counted_; }
   // Safe points passed since the program was loaded (or Reset), hook or none, as the code that
   // passes them tallies them: every one up to the last run that settled, so exact between two
-  // frames, where the benchmark stops a run of so many frames (no hook counts there). With a hook
-  // it equals SafePointsCounted() at those points.
+  // frames, where the benchmark stops a run of so many frames (no hook counts there); a run that
+  // the program's end leaves is not tallied. With a hook it equals SafePointsCounted() at those
+  // points.
   uint64_t SafePointsTallied() const { return tallied_; }
   void Tally(uint64_t passed) { tallied_ += passed; }
   void Reset();  // every event off and without handler, nothing signalled or pending, no hook

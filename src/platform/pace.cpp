@@ -124,8 +124,10 @@ PaceAction Pace::Decide(int64_t now, bool eventWaiting, int64_t* sleepUntil) {
 }
 
 void Pace::AwaitSlow() {
-  if (stop_ != 0 && runStatus.framesCompleted.load(std::memory_order_relaxed) >= stopAfter_)
-    throw RunStopped{};
+  if (stop_ != 0) {
+    if (runStatus.framesCompleted.load(std::memory_order_relaxed) >= stopAfter_) throw RunStopped{};
+    if (setting_.load(std::memory_order_relaxed) == kStopBit) return;  // unpaced: no clock read
+  }
   for (;;) {
     int64_t until = 0;
     switch (Decide(Now(), !events.Idle(), &until)) {
