@@ -215,9 +215,9 @@ struct Outputs {
 int WriteOutputs(const Outputs& outputs) {
   std::string reason;
   if (outputs.state != nullptr &&
-      !helix16::state::WriteAndClose(outputs.state, outputs.statePath,
-                                     helix16::state::StateJson(false, events.SafePointsTallied()),
-                                     &reason)) {
+      !helix16::state::WriteAndClose(
+          outputs.state, outputs.statePath,
+          helix16::state::StateJson(false, helix16::platform::SafePointsPassed()), &reason)) {
     std::fprintf(stderr, "helix16-bench: %s\n", reason.c_str());
     return 1;
   }

@@ -70,7 +70,7 @@ void RunProgram() {
   // asked to stop after so many frames (the benchmark's) stops there.
   for (;;) {
     platform::pace.AwaitFrame();
-    SafePoint();
+    platform::PassSafePoint();
     frames.Step();  // FrameStep(), with its plans made on other cores where that pays
     platform::FrameCompleted();
   }

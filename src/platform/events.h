@@ -7,10 +7,10 @@
 // event pending again as soon as the handler returns, so the same event never nests. Signals to
 // an event that is off are lost; signals before dispatch merge into one.
 //
-// When nothing is signalled or pending, a safe point is one relaxed atomic load and a branch, and
-// its tally (SafePointsTallied) a count: one by one for the safe points of the start-up, the
-// layout, the handlers and the top of each pass, and a run's at once where it settles, so that the
-// frame's own safe points are added up in a register.
+// When nothing is signalled or pending, a safe point is one relaxed atomic load and a branch. The
+// safe points passed are tallied off the frame's path: one by one for those of the start-up, the
+// layout and the handlers, a run's at once where it settles (added up in a register meanwhile),
+// and the top of each pass by the passes themselves (PassSafePoint, SafePointsPassed).
 #pragma once
 
 #include <atomic>
@@ -84,10 +84,9 @@ class Events {
   // parked in the hook).
   uint64_t SafePointsCounted() const { return counted_; }
   // Safe points passed since the program was loaded (or Reset), hook or none, as the code that
-  // passes them tallies them: every one up to the last run that settled, so exact between two
-  // frames, where the benchmark stops a run of so many frames (no hook counts there); a run that
-  // the program's end leaves is not tallied. With a hook it equals SafePointsCounted() at those
-  // points.
+  // passes them tallies them: every one up to the last run that settled, but those at the top of
+  // the main loop's passes (SafePointsPassed adds them); a run that the program's end leaves is
+  // not tallied.
   uint64_t SafePointsTallied() const { return tallied_; }
   void Tally(uint64_t passed) { tallied_ += passed; }
   void Reset();  // every event off and without handler, nothing signalled or pending, no hook
@@ -132,6 +131,12 @@ extern Events events;
 // The safe point of the system's code, tallied.
 inline void SafePoint() {
   events.Tally(1);
+  events.SafePoint();
+}
+
+// The safe point at the top of a pass of the main loop: not tallied here, so that the frames'
+// path keeps to the load and the branch; the completed passes count it (SafePointsPassed).
+inline void PassSafePoint() {
   events.SafePoint();
 }
 

@@ -42,6 +42,13 @@ inline void FrameCompleted() {
   events.CallHookFrom(0);
 }
 
+// Safe points passed since the program was loaded, hook or none: the tally and one for the top of
+// every completed pass. Exact between passes (where the benchmark stops a run of so many frames),
+// where it equals the hook's count.
+inline uint64_t SafePointsPassed() {
+  return events.SafePointsTallied() + runStatus.framesCompleted.load(std::memory_order_relaxed);
+}
+
 // Before the system's first step: surface, events and keyboard to their state at start.
 void InitPlatform();
 
