@@ -9,7 +9,11 @@
 // checked before anything runs.
 // The program's line ends with workers=<n>, the threads that planned its frames ahead: the
 // program's own choice, or --threads N (0: the one-thread frame step).
+// --frames N runs the program the same way, with no timer period ending, until N passes of the main
+// loop have completed, and writes its state and screen (--state, --attrs) as the replay tool's
+// `state` and `attrs` do at the same frame.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -30,10 +34,12 @@
 #include "platform/console.h"
 #include "platform/events.h"
 #include "platform/keyboard.h"
+#include "platform/pace.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 #include "platform/system_runner.h"
 #include "platform/timer.h"
+#include "state.h"
 #include "stats/stats.h"
 #include "version.h"
 
@@ -118,13 +124,18 @@ struct Rate {
 };
 Rate lastProgramRate;
 
-int RunProgramBench(const std::string& screenName, const std::string& count, double seconds) {
+// How the benchmark runs the system, with the timer given.
+RunnerOptions BenchOptions(TimerDriver* timer) {
   RunnerOptions options;
-  TimedClock clock;
-  options.timer = &clock;
+  options.timer = timer;
   options.takeSignals = true;
   options.quitEndsProcess = false;  // a closed window ends the run as F10 does, with its figures
-  SystemRunner runner(options);
+  return options;
+}
+
+// The screen asked for, open, with the count and Enter typed for the prompt; null after a line
+// saying why it cannot be opened.
+std::unique_ptr<Screen> OpenScreen(const std::string& screenName, const std::string& count) {
   std::unique_ptr<Screen> screen = screenName == "window"     ? MakeWindowScreen()
                                    : screenName == "terminal" ? MakeTerminalScreen()
                                                               : MakeHeadlessScreen();
@@ -132,10 +143,18 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
   if (screen == nullptr || !screen->Open(&reason)) {
     std::fprintf(stderr, "helix16-bench: cannot open the %s screen: %s\n", screenName.c_str(),
                  reason.c_str());
-    return 1;
+    return nullptr;
   }
   for (char c : count) keyboard.Queue(static_cast<unsigned char>(c));
   keyboard.Queue(kKeyEnter);
+  return screen;
+}
+
+int RunProgramBench(const std::string& screenName, const std::string& count, double seconds) {
+  TimedClock clock;
+  SystemRunner runner(BenchOptions(&clock));
+  const std::unique_ptr<Screen> screen = OpenScreen(screenName, count);
+  if (screen == nullptr) return 1;
 
   Clock::time_point end;
   std::thread stopwatch([&] {
@@ -177,8 +196,78 @@ int RunLimitBench(const std::string& count, double seconds) {
   return 0;
 }
 
+// No clock: no timer period ends, so the counters run from the start-up on.
+class NoClock final : public TimerDriver {
+ public:
+  void Start(int64_t) override {}
+  void Stop() override {}
+};
+
+// Where --state and --attrs go, opened for writing before anything runs.
+struct Outputs {
+  std::string statePath, attrsPath;
+  std::FILE* state = nullptr;
+  std::FILE* attrs = nullptr;
+};
+
+// The state and the screen as they stand, with nothing waiting for input: the main loop runs,
+// or nothing has run yet.
+int WriteOutputs(const Outputs& outputs) {
+  std::string reason;
+  if (outputs.state != nullptr &&
+      !helix16::state::WriteAndClose(
+          outputs.state, outputs.statePath,
+          helix16::state::StateJson(false, helix16::platform::SafePointsPassed()), &reason)) {
+    std::fprintf(stderr, "helix16-bench: %s\n", reason.c_str());
+    return 1;
+  }
+  if (outputs.attrs != nullptr &&
+      !helix16::state::WriteAndClose(outputs.attrs, outputs.attrsPath,
+                                     helix16::state::ScreenAttributes(), &reason)) {
+    std::fprintf(stderr, "helix16-bench: %s\n", reason.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// The program as RunProgramBench runs it, stopped by the pace at the top of the pass after the
+// frames asked for. With none asked for nothing runs, as a replay script's `frames 0` runs nothing.
+int RunFramesBench(const std::string& screenName, const std::string& count, uint64_t frames,
+                   const Outputs& outputs) {
+  const int workers = FrameWorkersFor(std::strtof(count.c_str(), nullptr));
+  if (frames == 0) {
+    if (const int status = WriteOutputs(outputs); status != 0) return status;
+    std::printf("frames=0 circles=0 workers=%d\n", workers);
+    return 0;
+  }
+  NoClock clock;
+  SystemRunner runner(BenchOptions(&clock));
+  const std::unique_ptr<Screen> screen = OpenScreen(screenName, count);
+  if (screen == nullptr) return 1;
+  pace.StopAfter(frames);
+  const std::optional<int> status = runner.Run(RunProgram, *screen);
+  if (!status) std::_Exit(1);
+  if (runStatus.fatal) {
+    std::fprintf(stderr, "helix16-bench: %s\n", runStatus.fatalMessage.c_str());
+    return 1;
+  }
+  if (runStatus.ended.load()) {
+    std::fprintf(stderr, "helix16-bench: the program ended after %llu of %llu frames\n",
+                 static_cast<unsigned long long>(runStatus.framesCompleted.load()),
+                 static_cast<unsigned long long>(frames));
+    return 1;
+  }
+  if (const int written = WriteOutputs(outputs); written != 0) return written;
+  std::printf("frames=%llu circles=%.0f workers=%d\n",
+              static_cast<unsigned long long>(runStatus.framesCompleted.load()), circlesDrawn,
+              workers);
+  return 0;
+}
+
 constexpr char kUsage[] =
     "Usage: helix16-bench [--screen headless|window|terminal] [--count N] [--seconds S]\n"
+    "                     [--threads N]\n"
+    "       helix16-bench --frames N [--state FILE] [--attrs FILE] [--screen ...] [--count N]\n"
     "                     [--threads N]\n"
     "       helix16-bench --pace [--count N] [--seconds S]\n"
     "       helix16-bench --micro [benchmark options]\n"
@@ -196,6 +285,11 @@ constexpr char kUsage[] =
     "            the program's own choice)\n"
     "  --limit   the program, the pace-setter and the limit (the same frames' circles recorded\n"
     "            once and replayed as bare stores), then the program's ratio to each\n"
+    "  --frames N  the program the same way with no timer period ending, stopped once N passes\n"
+    "            of the main loop have completed, where a replay script's answer of the count\n"
+    "            then \"frames N\" stops; prints frames=<n> circles=<n> workers=<n>\n"
+    "  --state FILE, --attrs FILE  with --frames: the program's state and the raw screen there,\n"
+    "            as helix16-replay's state and attrs write them\n"
     "Exit status: 0 done, 1 the run failed, 2 a bad option or value.\n";
 
 // A bad option or value: one line naming it, status 2, before anything runs.
@@ -239,6 +333,25 @@ int CheckThreads(const std::string& text) {
   return static_cast<int>(workers);
 }
 
+// The frames to run: a whole number from 0.
+uint64_t CheckFrames(const std::string& text) {
+  const std::string named = "--frames " + text;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    Refuse(named + ": not a whole number from 0");
+  errno = 0;
+  const unsigned long long frames = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno == ERANGE) Refuse(named + ": too many");
+  return frames;
+}
+
+// An output file, opened (and so emptied) now, so that one that cannot be written is refused
+// before anything runs.
+std::FILE* OpenOutput(const std::string& option, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) Refuse(option + " " + helix16::state::Failure(path));
+  return file;
+}
+
 }  // namespace
 }  // namespace helix16::bench
 
@@ -249,6 +362,9 @@ int main(int argc, char** argv) {
   double seconds = 5;
   bool pace = false;
   bool limit = false;
+  bool timed = false;
+  std::optional<uint64_t> frames;
+  Outputs outputs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -273,16 +389,33 @@ int main(int argc, char** argv) {
       CheckCount(count);
     } else if (arg == "--seconds") {
       seconds = CheckSeconds(value());
+      timed = true;
     } else if (arg == "--threads") {
       helix16::SetFrameWorkers(CheckThreads(value()));
     } else if (arg == "--pace") {
       pace = true;
     } else if (arg == "--limit") {
       limit = true;
+    } else if (arg == "--frames") {
+      frames = CheckFrames(value());
+    } else if (arg == "--state") {
+      outputs.statePath = value();
+    } else if (arg == "--attrs") {
+      outputs.attrsPath = value();
     } else {
       Refuse("unknown option " + arg + " (try --help)");
     }
   }
+  if (frames) {
+    if (pace || limit) Refuse("--frames runs the program: not with --pace or --limit");
+    if (timed) Refuse("--frames runs so many frames: not with --seconds");
+    // Opened once every option is known good, so that a refused command line leaves no file.
+    if (!outputs.statePath.empty()) outputs.state = OpenOutput("--state", outputs.statePath);
+    if (!outputs.attrsPath.empty()) outputs.attrs = OpenOutput("--attrs", outputs.attrsPath);
+    return RunFramesBench(screen, count, *frames, outputs);
+  }
+  if (!outputs.statePath.empty() || !outputs.attrsPath.empty())
+    Refuse("--state and --attrs write what a run of --frames leaves");
   if (pace) {
     const auto value = helix16::platform::ParseNumber(count);
     const auto result = RunPace(*value, seconds);

@@ -31,7 +31,7 @@ void Prepare(float count) {
 
 void BM_SafePointIdle(benchmark::State& state) {
   platform::events.Reset();
-  for (auto _ : state) platform::SafePoint();
+  for (auto _ : state) platform::PassSafePoint();
 }
 BENCHMARK(BM_SafePointIdle);
 

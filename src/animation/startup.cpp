@@ -66,10 +66,11 @@ void RunProgram() {
   // threads that plan its frames ahead.
   FrameWorkers frames;
   platform::runStatus.mainLoopStarted.store(true, std::memory_order_relaxed);
-  // A pace the user chose waits for each frame's moment before the pass's safe point.
+  // A pace the user chose waits for each frame's moment before the pass's safe point; a run
+  // asked to stop after so many frames (the benchmark's) stops there.
   for (;;) {
     platform::pace.AwaitFrame();
-    SafePoint();
+    platform::PassSafePoint();
     frames.Step();  // FrameStep(), with its plans made on other cores where that pays
     platform::FrameCompleted();
   }

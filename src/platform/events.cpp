@@ -134,6 +134,7 @@ void Events::Reset() {
   hookContext_ = nullptr;
   counted_ = 0;
   hookFrom_ = 0;
+  tallied_ = 0;
   shutDown_ = false;
 }
 

@@ -7,7 +7,10 @@
 // event pending again as soon as the handler returns, so the same event never nests. Signals to
 // an event that is off are lost; signals before dispatch merge into one.
 //
-// When nothing is signalled or pending, a safe point is one relaxed atomic load and a branch.
+// When nothing is signalled or pending, a safe point is one relaxed atomic load and a branch. The
+// safe points passed are tallied off the frame's path: one by one for those of the start-up, the
+// layout and the handlers, a run's at once where it settles (added up in a register meanwhile),
+// and the top of each pass by the passes themselves (PassSafePoint, SafePointsPassed).
 #pragma once
 
 #include <atomic>
@@ -80,6 +83,12 @@ class Events {
   // Safe points passed since the hook was installed (read on the system thread, or while it is
   // parked in the hook).
   uint64_t SafePointsCounted() const { return counted_; }
+  // Safe points passed since the program was loaded (or Reset), hook or none, as the code that
+  // passes them tallies them: every one up to the last run that settled, but those at the top of
+  // the main loop's passes (SafePointsPassed adds them); a run that the program's end leaves is
+  // not tallied.
+  uint64_t SafePointsTallied() const { return tallied_; }
+  void Tally(uint64_t passed) { tallied_ += passed; }
   void Reset();  // every event off and without handler, nothing signalled or pending, no hook
 
   // Inspection for tests and the replay tool.
@@ -113,13 +122,21 @@ class Events {
   void* hookContext_ = nullptr;
   uint64_t counted_ = 0;   // safe points passed while the hook is installed
   uint64_t hookFrom_ = 0;  // the count from which the hook is called
+  uint64_t tallied_ = 0;   // system thread
   bool shutDown_ = false;
 };
 
 extern Events events;
 
-// The safe point of the system's code.
+// The safe point of the system's code, tallied.
 inline void SafePoint() {
+  events.Tally(1);
+  events.SafePoint();
+}
+
+// The safe point at the top of a pass of the main loop: not tallied here, so that the frames'
+// path keeps to the load and the branch; the completed passes count it (SafePointsPassed).
+inline void PassSafePoint() {
   events.SafePoint();
 }
 
@@ -132,32 +149,37 @@ inline void SafePoint() {
 // why its work is of that kind.
 class SafePointRun {
  public:
-  void Owe() { ++owed_; }
-  void OweIf(bool reached) { owed_ += reached; }
-  void Owe(int n) { owed_ += n; }
+  void Owe() { ++reached_; }
+  void OweIf(bool reached) { reached_ += reached; }
+  void Owe(int n) { reached_ += n; }
   // The owed safe points and this one, before touching shared state.
   void Pass() {
-    events.SafePoints(owed_ + 1);
-    owed_ = 0;
+    ++reached_;
+    events.SafePoints(reached_ - passed_);
+    passed_ = reached_;
   }
   // Pass(), with before() first where a handler or a hook can run here: the code can hold back
   // writes to shared state that only the handlers and the hooks read, and make them there.
   template <typename Before>
   [[gnu::always_inline]] void Pass(Before&& before) {
+    ++reached_;
     if (!events.Idle()) [[unlikely]] {
       before();
-      events.SafePoints(owed_ + 1);
+      events.SafePoints(reached_ - passed_);
     }
-    owed_ = 0;
+    passed_ = reached_;
   }
-  // The owed ones, where the work ends.
+  // The owed ones, where the work ends, and the run's safe points tallied.
   void Settle() {
-    if (owed_ != 0) events.SafePoints(owed_);
-    owed_ = 0;
+    if (reached_ != passed_) events.SafePoints(reached_ - passed_);
+    events.Tally(static_cast<uint64_t>(reached_));
+    reached_ = passed_ = 0;
   }
 
  private:
-  int owed_ = 0;
+  // Safe points reached in the run, and passed: those between the two are owed.
+  int reached_ = 0;
+  int passed_ = 0;
 };
 
 }  // namespace helix16::platform

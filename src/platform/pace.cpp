@@ -92,8 +92,15 @@ bool Pace::Key(int key) {
 
 void Pace::Publish(int rung) {
   ++changes_;
-  const uint32_t setting = rung == kUnpacedRung ? 0 : changes_ << 8 | static_cast<uint32_t>(rung);
-  setting_.store(setting, std::memory_order_relaxed);
+  const uint32_t setting =
+      rung == kUnpacedRung ? 0 : (changes_ << 8 & kChangesMask) | static_cast<uint32_t>(rung);
+  setting_.store(setting | stop_, std::memory_order_relaxed);
+}
+
+void Pace::StopAfter(uint64_t frames) {
+  stopAfter_ = frames;
+  stop_ = kStopBit;
+  setting_.fetch_or(kStopBit, std::memory_order_relaxed);
 }
 
 PaceAction Pace::Decide(int64_t now, bool eventWaiting, int64_t* sleepUntil) {
@@ -117,13 +124,17 @@ PaceAction Pace::Decide(int64_t now, bool eventWaiting, int64_t* sleepUntil) {
 }
 
 void Pace::AwaitSlow() {
+  if (stop_ != 0) {
+    if (runStatus.framesCompleted.load(std::memory_order_relaxed) >= stopAfter_) throw RunStopped{};
+    if (setting_.load(std::memory_order_relaxed) == kStopBit) return;  // unpaced: no clock read
+  }
   for (;;) {
     int64_t until = 0;
     switch (Decide(Now(), !events.Idle(), &until)) {
       case PaceAction::kBeginFrame:
         return;
       case PaceAction::kPassSafePoint:
-        events.SafePoint();
+        SafePoint();
         break;
       case PaceAction::kSleep:
         std::this_thread::sleep_for(std::chrono::nanoseconds(until - Now()));
@@ -139,6 +150,8 @@ void Pace::Reset() {
   ladder_ = PaceLadder{};
   seen_ = 0;
   schedule_ = PaceSchedule{};
+  stop_ = 0;
+  stopAfter_ = 0;
 }
 
 }  // namespace helix16::platform

@@ -74,6 +74,11 @@ class Pace {
       AwaitSlow();
   }
 
+  // Before the run: the main loop stops at the top of the pass after `frames` completed ones,
+  // before its safe point, by RunStopped (the benchmark's runs of so many frames). The look costs
+  // the passes nothing more: the setting the top of every pass reads says it.
+  void StopAfter(uint64_t frames);
+
   // The wait's decision, exposed for tests: what to do now, and until when to sleep.
   PaceAction Decide(int64_t now, bool eventWaiting, int64_t* sleepUntil);
 
@@ -85,9 +90,14 @@ class Pace {
   void AwaitSlow();
   void Publish(int rung);
 
-  // 0 while unpaced; otherwise the rung in the low byte and a count of changes above it, so
-  // that every choice, also of the same rung again, restarts the schedule.
+  // 0 while unpaced and not to stop; otherwise the rung in the low byte, a count of changes above
+  // it, so that every choice, also of the same rung again, restarts the schedule, and kStopBit
+  // while a stop is asked for.
+  static constexpr uint32_t kStopBit = 1u << 31;
+  static constexpr uint32_t kChangesMask = kStopBit - 1;
   std::atomic<uint32_t> setting_{0};
+  uint32_t stop_ = 0;       // kStopBit while a stop is asked for; set before the run
+  uint64_t stopAfter_ = 0;  // the completed passes to stop after
   std::atomic<bool> keysEnabled_{false};
   uint32_t changes_ = 0;  // display thread
   PaceLadder ladder_;     // display thread

@@ -55,6 +55,8 @@ int RunSystem(Entry entry) {
   } catch (const ProgramExit& exit) {
     runStatus.ended.store(true);
     return exit.status;
+  } catch (const RunStopped&) {
+    return 0;
   }
 }
 

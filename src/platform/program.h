@@ -17,6 +17,12 @@ struct ProgramExit {
   int status;
 };
 
+// Thrown by the pace to stop a run after the frames it was asked for (Pace::StopAfter): the
+// system thread unwinds to its top as at program end, which ends the frames (their store is
+// brought up to date), but nothing else of the end happens: the screen, the counters and the
+// events stay as the frames left them, and the run has not ended.
+struct RunStopped {};
+
 // What the replay tool and the benchmark read about the run.
 struct RunStatus {
   std::atomic<bool> ended{false};
@@ -34,6 +40,13 @@ inline void FrameCompleted() {
   runStatus.framesCompleted.store(runStatus.framesCompleted.load(std::memory_order_relaxed) + 1,
                                   std::memory_order_relaxed);
   events.CallHookFrom(0);
+}
+
+// Safe points passed since the program was loaded, hook or none: the tally and one for the top of
+// every completed pass. Exact between passes (where the benchmark stops a run of so many frames),
+// where it equals the hook's count.
+inline uint64_t SafePointsPassed() {
+  return events.SafePointsTallied() + runStatus.framesCompleted.load(std::memory_order_relaxed);
 }
 
 // Before the system's first step: surface, events and keyboard to their state at start.
@@ -54,7 +67,7 @@ inline constexpr int kFatalExitStatus = 1;
 using Entry = void (*)();
 
 // Runs the system on the calling thread: the platform's start, then the entry, until the program
-// ends; returns its exit status.
+// ends (its exit status) or the run is stopped (0).
 int RunSystem(Entry entry);
 
 }  // namespace helix16::platform

@@ -153,11 +153,15 @@ class FrameSafePointsTest : public testing::SystemFixture {
       ref_.seen = &expected;
       ref_.Frame();
       programScreenAtStart = platform::surface.Generation();
+      // Every safe point passed is tallied too, also where handlers or a hook run at each.
+      const uint64_t tallied = platform::events.SafePointsTallied();
+      uint64_t talliedInFrame = 0;
       if (watcher == Watcher::kHook) {
         programSeen = &got;
         platform::events.SetSafePointHook(Watch, nullptr);
         FrameStep();
         platform::events.SetSafePointHook(nullptr, nullptr);
+        talliedInFrame = platform::events.SafePointsTallied() - tallied;
       } else {
         for (Seen& seen : expected) seen.store = 0;
         handlerSeen = &got;
@@ -170,9 +174,11 @@ class FrameSafePointsTest : public testing::SystemFixture {
         else
           FrameStep();
         signalAgain = false;
+        talliedInFrame = platform::events.SafePointsTallied() - tallied;
         platform::events.Reset();
       }
       ASSERT_EQ(got.size(), expected.size()) << "safe points in frame " << frame;
+      EXPECT_EQ(talliedInFrame, expected.size()) << "safe points tallied in frame " << frame;
       for (size_t k = 0; k < got.size(); ++k)
         ASSERT_TRUE(got[k] == expected[k])
             << "frame " << frame << ", safe point " << k << ": frames " << got[k].framesDrawn

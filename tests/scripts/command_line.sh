@@ -66,6 +66,16 @@ cases=(
   "helix16-bench|--fast|2||helix16-bench: unknown option --fast (try --help)"
   "helix16-bench|--pace --count abc|2||helix16-bench: --count abc: not a number"
   "helix16-bench|--micro --bogus|2||helix16-bench: unknown option --bogus (try --help)"
+  "helix16-bench|--frames|2||helix16-bench: --frames needs a value"
+  "helix16-bench|--frames -1|2||helix16-bench: --frames -1: not a whole number from 0"
+  "helix16-bench|--frames 2.5|2||helix16-bench: --frames 2.5: not a whole number from 0"
+  "helix16-bench|--frames +3|2||helix16-bench: --frames +3: not a whole number from 0"
+  "helix16-bench|--frames 99999999999999999999|2||helix16-bench: --frames 99999999999999999999: too many"
+  "helix16-bench|--frames 3 --seconds 2|2||helix16-bench: --frames runs so many frames: not with --seconds"
+  "helix16-bench|--frames 3 --limit|2||helix16-bench: --frames runs the program: not with --pace or --limit"
+  "helix16-bench|--frames 3 --state $work/none/s.json|2||helix16-bench: --state $work/none/s.json: No such file or directory"
+  "helix16-bench|--frames 3 --attrs $work|2||helix16-bench: --attrs $work: Is a directory"
+  "helix16-bench|--state $work/s.json|2||helix16-bench: --state and --attrs write what a run of --frames leaves"
 )
 
 # The inside of the pseudo-terminal: modes before and after, the status and the time taken.

@@ -1,5 +1,5 @@
 // What the replay tool writes: the screen as a PNG (exact, or as the screens show it), as raw
-// attributes, as text read off the pixels, and the program's state as JSON.
+// attributes and as text read off the pixels; the program's state as JSON is state.h's.
 #pragma once
 
 #include <string>
@@ -11,14 +11,10 @@ namespace helix16::replay {
 // cell '?'.
 std::string ScreenText();
 
-// The state as one JSON object; numbers in the shortest form that reads back to the same value.
-std::string StateJson(bool waitingForInput, uint64_t safePoints);
-
 // Each returns false with errno-style reason on failure.
 bool WriteScreenshot(const std::string& path, std::string* reason);
 // The screen as the window shows it: the screenshot's pixels with the text layer over them.
 bool WriteView(const std::string& path, std::string* reason);
 bool WriteAttrs(const std::string& path, std::string* reason);
-bool WriteFile(const std::string& path, const std::string& contents, std::string* reason);
 
 }  // namespace helix16::replay

@@ -19,6 +19,7 @@
 #include "platform/surface.h"
 #include "platform/system_runner.h"
 #include "script.h"
+#include "state.h"
 
 namespace helix16::replay {
 
@@ -252,11 +253,11 @@ class ScriptScreen final : public platform::Screen {
       case CommandKind::kGif:
         return RecordGif(controller_, command, reason);
       case CommandKind::kText:
-        return WriteFile(command.text, ScreenText(), reason);
+        return state::WriteFile(command.text, ScreenText(), reason);
       case CommandKind::kState:
-        return WriteFile(command.text,
-                         StateJson(controller_.WaitingForInput(), controller_.SafePoints()),
-                         reason);
+        return state::WriteFile(
+            command.text, state::StateJson(controller_.WaitingForInput(), controller_.SafePoints()),
+            reason);
     }
     return true;
   }
