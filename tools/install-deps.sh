@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs: `run` (the program), `test` (the tests
 # and benchmarks, with the real-screen tests' Xvfb, xdotool, tmux, a window manager, the
-# screenshot tools, the graphics terminals (xterm with its fixed font, kitty with Mesa's software
+# screenshot tools, the graphics terminals (xterm, kitty with Mesa's software
 # GL and a font), and man to render the manual pages). Only what is missing is installed; without root it prints the one apt-get
 # line to run and fails.
 set -euo pipefail
@@ -11,7 +11,7 @@ run_packages=(g++ cmake make pkg-config libsdl2-dev libncurses-dev libpng-dev li
 test_packages=("${run_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl tmux clang-14
   libclang-rt-14-dev man-db groff-base
-  xterm xfonts-base kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core)
+  xterm kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
