@@ -1,6 +1,8 @@
 // Tests of the graphics terminal's pure parts: the terminal's answers read strictly, the key
 // decoder taking them out of the keys (whole, split, mixed with typed keys, cut short), the
 // picture's scale and place in the text area, its scaling, the status row, and base64.
+#include "platform/terminal_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "platform/terminal_answers.h"
 #include "platform/terminal_cells.h"
 #include "platform/terminal_graphics.h"
-#include "platform/terminal_picture.h"
 
 namespace helix16::platform::terminal {
 namespace {
@@ -67,8 +68,8 @@ std::string Decoded(const std::string& input) {
     for (int k = 0; k < got.count; ++k) {
       const KeyMeaning& m = got.keys[k];
       if (m.action == KeyAction::kAnswer)
-        out += "<" + std::to_string(static_cast<int>(m.answer.kind)) +
-               (m.answer.sixel ? "s" : "") + ">";
+        out += "<" + std::to_string(static_cast<int>(m.answer.kind)) + (m.answer.sixel ? "s" : "") +
+               ">";
       else if (m.action == KeyAction::kQuit)
         out += "^C";
       else if (m.action == KeyAction::kSuspend)
@@ -102,7 +103,9 @@ TEST(TerminalKeys, AnswersAreTakenOutOfTheKeys) {
       {"\x1b[?62;22c", da + ">"},
       {"\x1b[?2;0;1000;1000S", geometry},
       // Mixed with typed keys, on either side and between.
-      {"1\x1b_Gi=1608;OK\x1b\\" "2\x1b[?62;22c\r", "1" + ok + "2" + da + ">\\n"},
+      {"1\x1b_Gi=1608;OK\x1b\\"
+       "2\x1b[?62;22c\r",
+       "1" + ok + "2" + da + ">\\n"},
       // A command that is no answer is one other key; its text is never typed.
       {"\x1b_Hello\x1b\\7", "?7"},
       // An Escape inside a command ends it and begins a sequence of its own.
@@ -156,10 +159,10 @@ TEST(TerminalPicture, FitPicture) {
     PictureSize size;
   };
   const Case cases[] = {
-      {640, 480, {640, 480, 1}},     {1279, 959, {640, 480, 1}},  {1280, 960, {1280, 960, 2}},
-      {1280, 959, {640, 480, 1}},    {2000, 960, {1280, 960, 2}}, {1920, 1440, {1920, 1440, 3}},
-      {639, 480, {639, 479, 0}},     {640, 479, {638, 478, 0}},   {320, 1000, {320, 240, 0}},
-      {1000, 240, {320, 240, 0}},    {0, 480, {0, 0, 0}},
+      {640, 480, {640, 480, 1}},  {1279, 959, {640, 480, 1}},  {1280, 960, {1280, 960, 2}},
+      {1280, 959, {640, 480, 1}}, {2000, 960, {1280, 960, 2}}, {1920, 1440, {1920, 1440, 3}},
+      {639, 480, {639, 479, 0}},  {640, 479, {638, 478, 0}},   {320, 1000, {320, 240, 0}},
+      {1000, 240, {320, 240, 0}}, {0, 480, {0, 0, 0}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FitPicture(c.width, c.height), c.size) << c.width << " x " << c.height;
@@ -225,8 +228,13 @@ TEST(TerminalPicture, StatusLineNamesTheMode) {
 TEST(TerminalPicture, Base64) {
   const struct {
     std::string in, out;
-  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
-               {std::string("\0\0\0", 3), "AAAA"}, {"\xff\xfe", "//4="}};
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foobar", "Zm9vYmFy"},
+               {std::string("\0\0\0", 3), "AAAA"},
+               {"\xff\xfe", "//4="}};
   for (const auto& c : cases) {
     std::string out;
     AppendBase64(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(), &out);
