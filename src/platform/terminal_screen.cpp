@@ -605,7 +605,9 @@ class TerminalScreen final : public Screen {
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTSTP, &stop, &before);
-    kill(getpid(), SIGTSTP);
+    // To the whole process group, as the terminal's own suspend character would send it: a
+    // shell that started the program through another stops with it, and its job shows stopped.
+    kill(0, SIGTSTP);
     sigaction(SIGTSTP, &before, nullptr);
     // Continued: the library's modes again, at the terminal's size of now.
     emergency.armed.store(true);
