@@ -330,6 +330,11 @@ class FakeTerminal {
   // status (-1 when it did not end).
   int End() {
     Write("\r\x1b[21~");
+    return Ended();
+  }
+  void Signal(int signal) { kill(child_, signal); }
+  // The exit status, or 128 + the signal that ended it; -1 when it did not end.
+  int Ended() {
     int status = 0;
     for (int i = 0; i < 1500; ++i) {
       Pump(10ms);
@@ -531,6 +536,60 @@ TEST(TerminalPty, ResizesRescaleAndCentreAtOnce) {
     EXPECT_EQ(picture.column, step.column);
     EXPECT_TRUE(ShowsView(picture.picture, view, false));
   }
+  EXPECT_EQ(terminal.End(), 0);
+}
+
+TEST(TerminalPty, EveryWayOutTakesThePictureAway) {
+  if (!Built(Kind::kKitty)) GTEST_SKIP() << "no kitty encoder or replay tool";
+  struct Case {
+    const char* what;
+    std::function<void(FakeTerminal&)> leave;
+    int status;
+  };
+  const Case cases[] = {
+      {"F10", [](FakeTerminal& t) { t.Type("\r\x1b[21~"); }, 0},
+      {"Ctrl+C", [](FakeTerminal& t) { t.Type("\x03"); }, 0},
+      {"SIGTERM", [](FakeTerminal& t) { t.Signal(SIGTERM); }, 128 + SIGTERM},
+      {"SIGHUP", [](FakeTerminal& t) { t.Signal(SIGHUP); }, 128 + SIGHUP},
+      {"a crash", [](FakeTerminal& t) { t.Signal(SIGSEGV); }, 128 + SIGSEGV},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTerminal terminal({.kind = Kind::kKitty}, 100, 40);
+    ASSERT_TRUE(terminal.PumpUntil(
+        [&] { return terminal.Output().find("\x1b_Ga=T") != std::string::npos; }, 20s));
+    terminal.PumpFor(200ms);
+    c.leave(terminal);
+    EXPECT_EQ(terminal.Ended(), c.status);
+    const std::string& out = terminal.Output();
+    const size_t image = out.rfind("\x1b_Ga=T");
+    const size_t removal = out.rfind("\x1b_Ga=d,d=I,i=1608");
+    EXPECT_TRUE(removal != std::string::npos && removal > image) << "the image is not deleted";
+    EXPECT_NE(out.find("\x1b[?1049l", image), std::string::npos) << "the alternate screen stays";
+  }
+}
+
+TEST(TerminalPty, SuspendingGivesTheTerminalBackAndTakesItAgain) {
+  if (!Built(Kind::kKitty)) GTEST_SKIP() << "no kitty encoder or replay tool";
+  // The program leads a session of its own here, so its process group has no shell to stop for
+  // it and the stop is dropped: it takes the terminal again at once, as on fg.
+  FakeTerminal terminal({.kind = Kind::kKitty}, 100, 40);
+  ASSERT_TRUE(terminal.PumpUntil(
+      [&] { return terminal.Output().find("\x1b_Ga=T") != std::string::npos; }, 20s));
+  terminal.PumpFor(200ms);
+  const size_t before = terminal.Output().size();
+  terminal.Type("\x1a");
+  ASSERT_TRUE(terminal.PumpUntil(
+      [&] { return terminal.Output().find("\x1b_Ga=T", before) != std::string::npos; }, 5s));
+  const std::string after = terminal.Output().substr(before);
+  const size_t removal = after.find("\x1b_Ga=d,d=I,i=1608");
+  const size_t left = after.find("\x1b[?1049l");
+  const size_t taken = after.find("\x1b[?1049h");
+  const size_t redrawn = after.find("\x1b_Ga=T");
+  EXPECT_NE(removal, std::string::npos);
+  EXPECT_TRUE(left != std::string::npos && left > removal);
+  EXPECT_TRUE(taken != std::string::npos && taken > left);
+  EXPECT_GT(redrawn, taken);
   EXPECT_EQ(terminal.End(), 0);
 }
 
