@@ -408,6 +408,8 @@ class TerminalScreen final : public Screen {
     if (cellWidth_ == 0 || cellHeight_ == 0) mode = Mode::kCells;  // no size to scale to
     mode_ = mode;
     encoder_ = mode == Mode::kKitty ? kitty_.get() : mode == Mode::kSixel ? sixel_.get() : nullptr;
+    // A terminal that knows none of the questions may have shown them: all is drawn afresh.
+    if (mode == Mode::kCells) clearok(curscr, TRUE);
     if (encoder_ != nullptr) {
       const std::string removal = "\x1b\\" + encoder_->Removal();
       const size_t length = std::min(removal.size(), sizeof emergency.graphics);
@@ -539,6 +541,12 @@ class TerminalScreen final : public Screen {
       poll(&room, 1, 10);
       WriteOut();
     }
+    if (!Idle()) {
+      // Cut short: a string left open would swallow what follows, so it is ended.
+      out_.assign("\x1b\\");
+      sent_ = 0;
+      WriteOut();
+    }
     out_.clear();
     sent_ = 0;
   }
@@ -584,8 +592,16 @@ class TerminalScreen final : public Screen {
     Invalidate();
   }
 
-  // The terminal as it was found: the picture taken away, the library's modes left.
+  // The terminal as it was found: the picture taken away, the library's modes left. An answer
+  // still awaited is read first, so that it does not reach the shell as typed text.
   void GiveBack() {
+    const Clock::time_point end = Clock::now() + kProbeWait;
+    while ((probing_ || inFlight_) && Clock::now() < end) {
+      WriteOut();
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      poll(&input, 1, 10);
+      ReadKeys();
+    }
     emergency.armed.store(false);
     if (encoder_ != nullptr) {
       Drain();

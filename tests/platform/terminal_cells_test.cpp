@@ -344,9 +344,9 @@ TEST(TerminalKeys, DecodeKey) {
       {'5', false, {KeyAction::kPress, '5'}},
       {'.', false, {KeyAction::kPress, '.'}},
       {'~', false, {KeyAction::kPress, '~'}},
-      {27, false, {KeyAction::kPress, kKeyOther}},  // a lone Escape
+      {27, false, {KeyAction::kPress, kKeyOther}},    // a lone Escape
       {26, false, {KeyAction::kSuspend, kKeyOther}},  // Ctrl+Z
-      {9, false, {KeyAction::kPress, kKeyOther}},   // Tab
+      {9, false, {KeyAction::kPress, kKeyOther}},     // Tab
       {0xE9, false, {KeyAction::kPress, kKeyOther}},
       {0x2800, false, {KeyAction::kPress, kKeyOther}},
   };

@@ -420,6 +420,7 @@ class FakeTerminal {
   unsigned short columns_ = 0, rows_ = 0;
 };
 
+// Whether the program, the replay tool and the encoder for `kind` were built.
 bool Built(Kind kind) {
 #if !HELIX16_HAVE_SIXEL
   if (kind == Kind::kSixel) return false;
@@ -428,7 +429,8 @@ bool Built(Kind kind) {
   if (kind == Kind::kKitty) return false;
 #endif
   (void)kind;
-  return std::filesystem::exists(testing::ReplayRun::Tool());
+  return std::filesystem::exists(testing::ReplayRun::Tool()) &&
+         std::filesystem::exists(std::string(HELIX16_BINARY_DIR) + "/helix16");
 }
 
 TEST(TerminalPty, ModeFromTheAnswersAndEveryKeyReachesThePrompt) {
@@ -455,6 +457,7 @@ TEST(TerminalPty, ModeFromTheAnswersAndEveryKeyReachesThePrompt) {
       {"pixels asked for", {.kind = Kind::kKitty, .pixelsKnown = false}, "kitty"},
       {"in a multiplexer", {.kind = Kind::kKitty, .multiplexer = true}, "cells"},
   };
+  if (!Built(Kind::kPlain)) GTEST_SKIP() << "the program or the replay tool was not built";
   const Rgb view = PromptView(kTyped);
   ASSERT_EQ(view.width, kWidth) << "the replay tool's view";
   for (const Case& c : cases) {
