@@ -173,7 +173,7 @@ class TerminalScreen final : public Screen {
     int found = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
       *reason = named + "\" is unknown or cannot be used";
-      return false;
+      return CloseOutput();
     }
     const char* cursorAddress = tigetstr("cup");
     const bool addressable =
@@ -181,12 +181,12 @@ class TerminalScreen final : public Screen {
     del_curterm(cur_term);
     if (!addressable) {
       *reason = named + "\" cannot move the cursor to a place on the screen";
-      return false;
+      return CloseOutput();
     }
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       *reason = named + "\" is unknown or cannot be used";
-      return false;
+      return CloseOutput();
     }
     set_term(screen_);
     CaptureRestoreStrings();
@@ -297,8 +297,14 @@ class TerminalScreen final : public Screen {
     GiveBack();
     delscreen(screen_);
     screen_ = nullptr;
+    CloseOutput();
+  }
+
+  // Closes the pictures' output; false, for a failing Open to return.
+  bool CloseOutput() {
     if (output_ >= 0) close(output_);
     output_ = -1;
+    return false;
   }
 
   void EmergencyRestore() noexcept override {
@@ -551,10 +557,14 @@ class TerminalScreen final : public Screen {
     sent_ = 0;
   }
 
-  // Until a key comes, the output has room again, or the next turn is due.
+  // Until a key (or an answer) comes, the output has room again, or the next turn is due; while
+  // the terminal is still taking a frame in, the turn waits for it.
   void Wait(Clock::time_point next) {
-    Clock::time_point until = std::min(next, Clock::now() + Period());
+    Clock::time_point until = Clock::now() + Period();
+    const bool held = mode_ != Mode::kCells && (inFlight_ || !Idle());
+    if (!probing_ && !held) until = std::min(until, next);
     if (probing_) until = std::min(until, probeEnd_);
+    if (inFlight_) until = std::min(until, inFlightSince_ + kAnswerWait);
     if (sequences_.Pending()) until = std::min(until, heldSince_ + HeldWait());
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {output_, POLLOUT, 0}};
