@@ -4,7 +4,8 @@
 # kitty graphics protocol). In each: the prompt screen as captured from the window equals the
 # replay tool's view of it pixel for pixel at a whole-number scale (xterm's colours snapped to the
 # palette first, as its colour registers hold percentages; kitty's exact), within xterm's largest
-# sixel image; after an answer of 20, F9 and six times -, ten captures at random moments read the
+# sixel image, and in an xterm whose picture ends on the row above the status row without the
+# screen scrolling; after an answer of 20, F9 and six times -, ten captures at random moments read the
 # four statistics rows whole off the picture's cells; F10 ends with status 0 and nothing of the
 # picture left in the window. Captures are kept in BUILD_DIR/terminal_graphics_real/.
 # Usage: terminal_graphics_real.sh BUILD_DIR. Exit 77 (skipped) without the tools or the
@@ -140,6 +141,11 @@ if command -v xterm > /dev/null; then
   try_terminal xterm snap 1 xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' \
     -xrm 'XTerm*numColorRegisters: 256' -xrm 'XTerm*cursorBlink: false' -bg black -fg white \
     -fn fixed -geometry 250x90+0+0 -T helix16-xterm -e
+  # 110 x 38 cells of 6 x 13: 37 rows of 481 pixels above the status row, so the picture ends on
+  # the row above the last and xterm's sixel scrolling must not scroll the screen.
+  try_terminal xterm-tight snap 1 xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' \
+    -xrm 'XTerm*numColorRegisters: 256' -xrm 'XTerm*cursorBlink: false' -bg black -fg white \
+    -fn fixed -geometry 110x38+0+0 -T helix16-xterm-tight -e
 else
   echo "note: xterm not found (tools/install-deps.sh test installs it)"
 fi
