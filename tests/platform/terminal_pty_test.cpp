@@ -479,8 +479,21 @@ TEST(TerminalPty, ModeFromTheAnswersAndEveryKeyReachesThePrompt) {
     }
     if (mode == "cells") {
       // The answers were no keys: the prompt takes the answer typed, and the animation begins.
+      const size_t answered = terminal.Output().size();
       terminal.Type("\r");
-      terminal.PumpFor(800ms);
+      // Points drawn: braille patterns (U+2801 on, E2 A0..A3 in UTF-8), so the answer was a
+      // number of points and no answer's text went into it.
+      EXPECT_TRUE(terminal.PumpUntil(
+          [&] {
+            const std::string& out = terminal.Output();
+            for (size_t at = out.find('\xe2', answered); at != std::string::npos;
+                 at = out.find('\xe2', at + 1))
+              if (at + 2 < out.size() && (out[at + 1] & 0xFC) == 0xA0 && out[at + 2] != '\x80')
+                return true;
+            return false;
+          },
+          10s))
+          << "no points drawn after the answer";
       EXPECT_EQ(terminal.Output().find("Redo from start"), std::string::npos);
       EXPECT_EQ(terminal.Output().find("\x1b_Ga=T"), std::string::npos);
       EXPECT_EQ(terminal.End(), 0);
