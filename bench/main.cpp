@@ -8,7 +8,8 @@
 // pace_ratio=<program / pace-setter> limit_fraction=<program / limit>. Every option and value is
 // checked before anything runs.
 // The program's line ends with workers=<n>, the threads that planned its frames ahead: the
-// program's own choice, or --threads N (0: the one-thread frame step).
+// program's own choice, or --threads N (0: the one-thread frame step); on the sixel and kitty
+// screens (the terminal screen on a stand-in graphics terminal) then presents=<pictures a second>.
 // --frames N runs the program the same way, with no timer period ending, until N passes of the main
 // loop have completed, and writes its state and screen (--state, --attrs) as the replay tool's
 // `state` and `attrs` do at the same frame.
@@ -29,6 +30,7 @@
 
 #include "animation/frame_workers.h"
 #include "animation/startup.h"
+#include "graphics_terminal.h"
 #include "limit.h"
 #include "pace.h"
 #include "platform/console.h"
@@ -111,10 +113,11 @@ class TimedClock final : public TimerDriver {
   Clock::time_point firstTick_;
 };
 
-void Report(double seconds, double frames, double circles, int workers = -1) {
+void Report(double seconds, double frames, double circles, int workers = -1, double presents = -1) {
   std::printf("fps=%.2f cps=%.2f frames=%.0f circles=%.0f rss_kib=%ld", frames / seconds,
               circles / seconds, frames, circles, PeakResidentKib());
   if (workers >= 0) std::printf(" workers=%d", workers);
+  if (presents >= 0) std::printf(" presents=%.2f", presents / seconds);
   std::printf("\n");
 }
 
@@ -133,14 +136,23 @@ RunnerOptions BenchOptions(TimerDriver* timer) {
   return options;
 }
 
+bool IsGraphics(const std::string& screenName) {
+  return screenName == "sixel" || screenName == "kitty";
+}
+
 // The screen asked for, open, with the count and Enter typed for the prompt; null after a line
-// saying why it cannot be opened.
-std::unique_ptr<Screen> OpenScreen(const std::string& screenName, const std::string& count) {
-  std::unique_ptr<Screen> screen = screenName == "window"     ? MakeWindowScreen()
-                                   : screenName == "terminal" ? MakeTerminalScreen()
-                                                              : MakeHeadlessScreen();
+// saying why it cannot be opened. The sixel and kitty screens are the terminal screen on
+// `terminal`, started here as a stand-in terminal of that kind.
+std::unique_ptr<Screen> OpenScreen(const std::string& screenName, const std::string& count,
+                                   GraphicsTerminal& terminal) {
+  const bool graphics = IsGraphics(screenName);
+  std::unique_ptr<Screen> screen = screenName == "window"                 ? MakeWindowScreen()
+                                   : screenName == "terminal" || graphics ? MakeTerminalScreen()
+                                                                          : MakeHeadlessScreen();
   std::string reason = "not built in";
-  if (screen == nullptr || !screen->Open(&reason)) {
+  if (screen == nullptr || (graphics && !terminal.Start(screenName, &reason)) ||
+      !screen->Open(&reason)) {
+    terminal.Stop();
     std::fprintf(stderr, "helix16-bench: cannot open the %s screen: %s\n", screenName.c_str(),
                  reason.c_str());
     return nullptr;
@@ -153,18 +165,23 @@ std::unique_ptr<Screen> OpenScreen(const std::string& screenName, const std::str
 int RunProgramBench(const std::string& screenName, const std::string& count, double seconds) {
   TimedClock clock;
   SystemRunner runner(BenchOptions(&clock));
-  const std::unique_ptr<Screen> screen = OpenScreen(screenName, count);
+  GraphicsTerminal terminal;
+  const std::unique_ptr<Screen> screen = OpenScreen(screenName, count, terminal);
   if (screen == nullptr) return 1;
 
   Clock::time_point end;
+  uint64_t presents = 0;
   std::thread stopwatch([&] {
     while (!clock.Synced() && !runStatus.ended.load())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const uint64_t presentsBefore = terminal.Presents();
     std::this_thread::sleep_until(clock.FirstTick() + std::chrono::duration<double>(seconds));
     end = Clock::now();
+    presents = terminal.Presents() - presentsBefore;
     keyboard.Press(kKeyF10);
   });
   const std::optional<int> status = runner.Run(RunProgram, *screen);
+  terminal.Stop();
   if (!status) std::_Exit(1);  // the screens return first only when asked to quit
   stopwatch.join();
   clock.Stop();
@@ -174,7 +191,8 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
   }
   // Both counters were zeroed by the synchronising tick; the system thread has ended.
   const double elapsed = std::chrono::duration<double>(end - clock.FirstTick()).count();
-  Report(elapsed, framesDrawn, circlesDrawn, FrameWorkersFor(std::strtof(count.c_str(), nullptr)));
+  Report(elapsed, framesDrawn, circlesDrawn, FrameWorkersFor(std::strtof(count.c_str(), nullptr)),
+         IsGraphics(screenName) ? static_cast<double>(presents) : -1);
   lastProgramRate = {framesDrawn / elapsed, true};
   return 0;
 }
@@ -242,10 +260,12 @@ int RunFramesBench(const std::string& screenName, const std::string& count, uint
   }
   NoClock clock;
   SystemRunner runner(BenchOptions(&clock));
-  const std::unique_ptr<Screen> screen = OpenScreen(screenName, count);
+  GraphicsTerminal terminal;
+  const std::unique_ptr<Screen> screen = OpenScreen(screenName, count, terminal);
   if (screen == nullptr) return 1;
   pace.StopAfter(frames);
   const std::optional<int> status = runner.Run(RunProgram, *screen);
+  terminal.Stop();
   if (!status) std::_Exit(1);
   if (runStatus.fatal) {
     std::fprintf(stderr, "helix16-bench: %s\n", runStatus.fatalMessage.c_str());
@@ -265,8 +285,8 @@ int RunFramesBench(const std::string& screenName, const std::string& count, uint
 }
 
 constexpr char kUsage[] =
-    "Usage: helix16-bench [--screen headless|window|terminal] [--count N] [--seconds S]\n"
-    "                     [--threads N]\n"
+    "Usage: helix16-bench [--screen headless|window|terminal|sixel|kitty] [--count N]\n"
+    "                     [--seconds S] [--threads N]\n"
     "       helix16-bench --frames N [--state FILE] [--attrs FILE] [--screen ...] [--count N]\n"
     "                     [--threads N]\n"
     "       helix16-bench --pace [--count N] [--seconds S]\n"
@@ -277,7 +297,9 @@ constexpr char kUsage[] =
     "Runs the program on a screen (headless unless told) with N points a colour (default 100;\n"
     "any answer the prompt takes) for S seconds (default 5) after its first tick, and prints\n"
     "  fps=<frames a second> cps=<circles a second> frames=<n> circles=<n> rss_kib=<peak memory>\n"
-    "the overlay's FPS and PPS over the whole run.\n"
+    "the overlay's FPS and PPS over the whole run. sixel and kitty: the terminal screen on a\n"
+    "stand-in terminal of that kind (a pseudo-terminal drained and answered), and then\n"
+    "  presents=<pictures a second>\n"
     "  --pace    the pace-setter instead: the same frames in plain double, no events\n"
     "  --micro   the micro-benchmarks (Google Benchmark options follow)\n"
     "  --threads N  workers that plan the frames ahead (0: the one-thread frame step; unless "
@@ -382,8 +404,9 @@ int main(int argc, char** argv) {
     if (arg == "--micro") return RunMicro(argc - i, argv + i);
     if (arg == "--screen") {
       screen = value();
-      if (screen != "headless" && screen != "window" && screen != "terminal")
-        Refuse("--screen " + screen + ": not headless, window or terminal");
+      if (screen != "headless" && screen != "window" && screen != "terminal" && screen != "sixel" &&
+          screen != "kitty")
+        Refuse("--screen " + screen + ": not headless, window, terminal, sixel or kitty");
     } else if (arg == "--count") {
       count = value();
       CheckCount(count);

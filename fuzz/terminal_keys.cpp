@@ -6,7 +6,9 @@
 // code resizes, each as the meaning of its own input; a character read while nothing is held
 // is one key, itself where printable; a sequence that ends gives F9 or F10 exactly when its text
 // is one of their forms (checked against patterns written apart from the decoder) and one other
-// key otherwise; a press is a key the keyboard knows; enabled F9 and F10 only signal their
+// key otherwise; an answer of the terminal (kAnswer) comes only from a sequence of an answer's
+// form (DA1, the sixel geometry, the text area's pixels, a kitty reply) and never as a press;
+// a press is a key the keyboard knows; enabled F9 and F10 only signal their
 // events (one dispatch each however often pressed) and every other press is queued, never more
 // than the queue holds.
 #include <cstddef>
@@ -54,6 +56,16 @@ int FunctionKeyForm(const std::string& text) {
   }
   if (std::regex_match(text, match, ss3)) return match[2].str() == "w" ? kKeyF9 : kKeyF10;
   return 0;
+}
+
+// The forms of the answers the terminal screen asks for, from the terminals' documentation;
+// numbers of up to five digits, leading zeros allowed.
+bool AnswerForm(const std::string& text) {
+  static const std::regex control(
+      "^(\x1b\\[|\x9b)(\\?[0-9]{1,5}(;[0-9]{1,5})*c|\\?0{0,3}2;0{1,5};[0-9]{1,5};[0-9]{1,5}S|"
+      "0{0,4}4;[0-9]{1,5};[0-9]{1,5}t)$");
+  static const std::regex command("^\x1b_G[A-Za-z0-9=,]*;[\x20-\x7e]+(\x1b\\\\|\x07)$");
+  return std::regex_match(text, control) || std::regex_match(text, command);
 }
 
 }  // namespace
@@ -110,6 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool own = k == keys.count - 1;  // the last meaning may be the input's own
       if (meaning.action == KeyAction::kQuit && (!own || keyCode || code != 3 || nowHeld))
         Fail("asks to end", code, keyCode);
+      if (meaning.action == KeyAction::kAnswer &&
+          (!own || keyCode || code >= 256 || !AnswerForm(held + static_cast<char>(code))))
+        Fail("an answer from a sequence of no answer's form", code, keyCode);
       if (meaning.action == KeyAction::kResize &&
           (!own || !keyCode || code != static_cast<uint32_t>(kCursesKeyResize)))
         Fail("resizes", code, keyCode);
@@ -129,7 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (nowHeld) {
       if (keyCode || code >= 256) Fail("holds a key code", code, keyCode);
-      if (!wasHeld || keys.count != 0) held.clear();
+      // An Escape that ended a command string begins the sequence now held, unless this input
+      // begins one of its own.
+      const bool commandEnded = wasHeld && keys.count != 0 && held.rfind("\x1b_", 0) == 0 &&
+                                held.back() == '\x1b' && code != 0x1b && code != 0x9b &&
+                                code != 0x8f;
+      if (!wasHeld || keys.count != 0) held = commandEnded ? "\x1b" : "";
       held += static_cast<char>(code);
     } else {
       held.clear();

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs: `run` (the program), `test` (the tests
-# and benchmarks, with the real-screen tests' Xvfb, xdotool, tmux, a window manager and the
-# screenshot tools, man to render the manual pages and the Debian package's checks), `package`
-# (the program and what cpack needs for the Debian package). Only what is missing is installed;
-# without root it prints the one apt-get line to run and fails.
+# and benchmarks, with the real-screen tests' Xvfb, xdotool, tmux, a window manager, the
+# screenshot tools, the graphics terminals (xterm, kitty with Mesa's software GL and a font), man
+# to render the manual pages and the Debian package's checks), `package` (the program and what
+# cpack needs for the Debian package). Only what is missing is installed; without root it prints
+# the one apt-get line to run and fails.
 set -euo pipefail
 
-run_packages=(g++ cmake make pkg-config libsdl2-dev libncurses-dev libpng-dev libgif-dev)
+run_packages=(g++ cmake make pkg-config libsdl2-dev libncurses-dev libpng-dev libgif-dev
+  libsixel-dev zlib1g-dev)
 test_packages=("${run_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl tmux clang-14
-  libclang-rt-14-dev man-db groff-base dpkg-dev file lintian desktop-file-utils)
+  libclang-rt-14-dev man-db groff-base dpkg-dev file lintian desktop-file-utils
+  xterm kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core)
 package_packages=("${run_packages[@]}" dpkg-dev file) # cpack's dependency list: dpkg-shlibdeps
 
 case "${1:-}" in

@@ -176,6 +176,7 @@ int TerminalColour(uint32_t colour, ColourDepth depth) {
 
 KeyMeaning DecodeKey(uint32_t code, bool keyCode) {
   constexpr uint32_t kCtrlC = 3;
+  constexpr uint32_t kCtrlZ = 26;
   constexpr uint32_t kDelete = 127;
   // The xterm way of describing modified function keys: twelve codes further for each of Shift,
   // Ctrl, Ctrl+Shift and Alt; the library's codes end at F63.
@@ -204,6 +205,7 @@ KeyMeaning DecodeKey(uint32_t code, bool keyCode) {
     }
   }
   if (code == kCtrlC) return {KeyAction::kQuit, kKeyOther};
+  if (code == kCtrlZ) return {KeyAction::kSuspend, kKeyOther};
   if (code == '\b' || code == kDelete) return {KeyAction::kPress, kKeyBackspace};
   if (code == '\n' || code == '\r') return {KeyAction::kPress, kKeyEnter};
   if (code >= ' ' && code <= '~') return {KeyAction::kPress, static_cast<int>(code)};
@@ -213,6 +215,7 @@ KeyMeaning DecodeKey(uint32_t code, bool keyCode) {
 namespace {
 
 constexpr uint32_t kEscape = 0x1B;
+constexpr uint32_t kBell = 0x07;
 constexpr uint32_t kCsi8 = 0x9B;
 constexpr uint32_t kSs38 = 0x8F;
 
@@ -251,6 +254,10 @@ KeyMeaning KeySequences::Finish(uint32_t final) {
   const bool plain = !intermediates_;
   intermediates_ = false;
   int key = 0;
+  if (plain && state == State::kCsi && final <= 0x7E) {
+    const TerminalAnswer answer = ReadControlAnswer(parameters, static_cast<char>(final));
+    if (answer.kind != AnswerKind::kNone) return {KeyAction::kAnswer, kKeyOther, answer};
+  }
   if (plain && state == State::kCsi) {
     const int function = FunctionKeyOf(parameters);
     const bool rxvt = final == '$' || final == '^' || final == '@';
@@ -269,8 +276,19 @@ KeySequences::Keys KeySequences::Flush() {
   if (state_ != State::kIdle) keys.Add({KeyAction::kPress, kKeyOther});
   state_ = State::kIdle;
   length_ = 0;
+  commandLength_ = 0;
   intermediates_ = false;
   return keys;
+}
+
+KeyMeaning KeySequences::FinishCommand() {
+  const std::string_view text(command_, static_cast<size_t>(commandLength_));
+  const bool whole = commandLength_ <= kMaxHeld;
+  state_ = State::kIdle;
+  commandLength_ = 0;
+  const TerminalAnswer answer = whole ? ReadCommandAnswer(text) : TerminalAnswer{};
+  if (answer.kind != AnswerKind::kNone) return {KeyAction::kAnswer, kKeyOther, answer};
+  return {KeyAction::kPress, kKeyOther};
 }
 
 KeySequences::Keys KeySequences::Feed(uint32_t code, bool keyCode) {
@@ -281,7 +299,44 @@ KeySequences::Keys KeySequences::Feed(uint32_t code, bool keyCode) {
           state_ = code == '[' ? State::kCsi : State::kSs3;
           return {};
         }
+        if (code == '_') {
+          state_ = State::kCommand;
+          commandLength_ = 0;
+          return {};
+        }
         break;
+      case State::kCommand:
+        if (code == kBell) {
+          Keys keys;
+          keys.Add(FinishCommand());
+          return keys;
+        }
+        if (code == kEscape) {
+          state_ = State::kCommandEscape;
+          return {};
+        }
+        if (code >= 0x20 && code <= 0x7E && commandLength_ < kMaxCommand) {
+          // Only the start is kept; a longer text is counted so that it is no answer.
+          if (commandLength_ < kMaxHeld) command_[commandLength_] = static_cast<char>(code);
+          ++commandLength_;
+          return {};
+        }
+        break;
+      case State::kCommandEscape: {
+        if (code == '\\') {
+          Keys keys;
+          keys.Add(FinishCommand());
+          return keys;
+        }
+        // An Escape that is not the terminator ends the string and begins a sequence of its own.
+        Keys keys;
+        FinishCommand();
+        keys.Add({KeyAction::kPress, kKeyOther});
+        state_ = State::kEscape;
+        const Keys rest = Feed(code, keyCode);
+        for (int k = 0; k < rest.count; ++k) keys.Add(rest.keys[k]);
+        return keys;
+      }
       case State::kCsi:
       case State::kSs3:
         if (code == '$' && state_ == State::kCsi && !intermediates_) {

@@ -344,9 +344,9 @@ TEST(TerminalKeys, DecodeKey) {
       {'5', false, {KeyAction::kPress, '5'}},
       {'.', false, {KeyAction::kPress, '.'}},
       {'~', false, {KeyAction::kPress, '~'}},
-      {27, false, {KeyAction::kPress, kKeyOther}},  // a lone Escape
-      {26, false, {KeyAction::kPress, kKeyOther}},  // Ctrl+Z
-      {9, false, {KeyAction::kPress, kKeyOther}},   // Tab
+      {27, false, {KeyAction::kPress, kKeyOther}},    // a lone Escape
+      {26, false, {KeyAction::kSuspend, kKeyOther}},  // Ctrl+Z
+      {9, false, {KeyAction::kPress, kKeyOther}},     // Tab
       {0xE9, false, {KeyAction::kPress, kKeyOther}},
       {0x2800, false, {KeyAction::kPress, kKeyOther}},
   };
@@ -411,7 +411,8 @@ TEST(TerminalKeys, FunctionKeySequencesTheDescriptionLacks) {
       {"\x1b[2\r", {other, kKeyEnter}},
       {"\x1b[\x03", {other, -1}},
       // Too long to be a key: given up, and what follows is read afresh.
-      {"\x1b[1111111111111111"
+      {"\x1b[11111111111111111111111111111111"
+       "11111111111111111111111111111111"
        "12~",
        {other, '1', '2', '~'}},
       {"12\b", {'1', '2', kKeyBackspace}},

@@ -62,7 +62,7 @@ cases=(
   "helix16-bench|--seconds inf|2||helix16-bench: --seconds inf: not a number"
   "helix16-bench|--count|2||helix16-bench: --count needs a value"
   "helix16-bench|--count 10 --seconds|2||helix16-bench: --seconds needs a value"
-  "helix16-bench|--screen nowhere|2||helix16-bench: --screen nowhere: not headless, window or terminal"
+  "helix16-bench|--screen nowhere|2||helix16-bench: --screen nowhere: not headless, window, terminal, sixel or kitty"
   "helix16-bench|--fast|2||helix16-bench: unknown option --fast (try --help)"
   "helix16-bench|--pace --count abc|2||helix16-bench: --count abc: not a number"
   "helix16-bench|--micro --bogus|2||helix16-bench: unknown option --bogus (try --help)"

@@ -3,7 +3,9 @@
 # the pane back: the prompt and the typed answer as text, coloured braille dots once the
 # animation runs, the statistics rows after F9, the request to enlarge a small terminal, blanks
 # instead of braille outside UTF-8, eight colours, and direct colour where terminfo offers it, and
-# the terminal given back as found after F10, Ctrl+C, SIGTERM and a crash signal; in a 100 x 35
+# the terminal given back as found after F10, Ctrl+C, SIGTERM and a crash signal, Ctrl+Z giving it
+# back and the continued program taking it again, the cells mode named with no question of the
+# graphics modes showing and the pane's title kept; in a 100 x 35
 # terminal, the statistics rows whole in every capture at full speed, the status line with the
 # pace and the keys, the speed keys (60 frames a second by the frame count, Space pausing and
 # resuming, F10 while paused) and the speed keys typed at the prompt reaching the answer.
@@ -52,17 +54,60 @@ not_background_bg="[[;]48;5;${other_colour}[;m]"
 area_row() { screen_text | sed -n "$(((pane_lines - 30) / 2 + $1))p" | cut -c11-90; }
 row_starts() { area_row "$1" | grep -q "^$2"; }
 
-# 1. UTF-8, 256 colours: prompt, answer, coloured braille, F10.
+# 1. UTF-8, 256 colours: prompt, answer, coloured braille, F10. Inside tmux the screen asks the
+# terminal only what tmux answers itself: the cells mode, named on the status line, the pane's
+# title as it was and no text of a question on the screen.
+T new-session -d -s title -x 100 -y "$pane_lines" sleep 60
+title_before=$(T display-message -p -t title "#{pane_title}")
+T kill-session -t title
 start main TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
 expect "alternate screen in use" [ "$(pane_flag alternate_on)" = 1 ]
 expect "cursor hidden" [ "$(pane_flag cursor_flag)" = 0 ]
 expect "the prompt stands on row 1, column 1" row_starts 1 "Points of each color(max 100)?"
+expect "the status line names the cells mode" eval 'area_row 31 | grep -q "  cells  F9 statistics"'
+expect "no question's text on the screen" eval '! screen_text | grep -qE "Gi=|AAAA|\[\?|;OK|14t"'
 answer 25
 expect_soon 10 "braille particles appear" shows_braille
 expect_soon 5 "particles in 256 colours" shows_escape "$not_background_fg"
 expect "the prompt was cleared" eval '! shows "Points of each"'
+expect "the pane's title unchanged ($(pane_flag pane_title))" \
+  [ "$(pane_flag pane_title)" = "$title_before" ]
 T send-keys -t "$current" F10
 expect_terminal_restored 0
+
+# 1b. Ctrl+Z gives the terminal back and stops the process, as a shell's job control expects
+# (so this runs under an interactive bash, whose jobs can be stopped); fg takes the terminal
+# again and redraws; F10 then ends as usual.
+current=suspend
+T new-session -d -s suspend -x 100 -y "$pane_lines" env TERM=tmux-256color LANG=C.UTF-8 \
+  LC_ALL=C.UTF-8 PS1='job-shell$ ' bash --norc --noprofile -i || fail "session does not start"
+expect_soon 10 "the shell's prompt" shows 'job-shell$'
+shell_pid=$(pane_flag pane_pid)
+T send-keys -t suspend -l "sh -c '\"\$0\" 2> $work/suspend.err; echo EXIT=\$? > $work/suspend.exit' $exe"
+T send-keys -t suspend Enter
+expect_soon 15 "the prompt appears" shows "Points of each color(max 100)?"
+answer 10
+expect_soon 10 "braille particles appear" shows_braille
+children_of() { cat "/proc/$1/task/$1/children" 2> /dev/null | awk '{print $1}'; }
+suspended_pid=$(children_of "$(children_of "$shell_pid")")
+stopped() { [ "$(awk '{print $3}' "/proc/$suspended_pid/stat" 2> /dev/null)" = T ]; }
+T send-keys -t suspend C-z
+expect_soon 5 "Ctrl+Z stops the process" stopped
+expect_soon 5 "Ctrl+Z leaves the alternate screen" eval '[ "$(pane_flag alternate_on)" = 0 ]'
+expect "Ctrl+Z shows the cursor" [ "$(pane_flag cursor_flag)" = 1 ]
+expect_soon 5 "the shell says the job stopped" shows "Stopped"
+expect "nothing of the picture over the shell" eval '! shows_braille'
+T send-keys -t suspend -l fg
+T send-keys -t suspend Enter
+expect_soon 5 "fg: the alternate screen again" eval '[ "$(pane_flag alternate_on)" = 1 ]'
+expect_soon 5 "fg: the picture redrawn" shows_braille
+expect "fg: the cursor hidden" [ "$(pane_flag cursor_flag)" = 0 ]
+T send-keys -t suspend F10
+expect_soon 15 "the program ends after F10" test -f "$work/suspend.exit"
+expect "exit status 0 after a suspension" grep -qx "EXIT=0" "$work/suspend.exit"
+expect "alternate screen left" [ "$(pane_flag alternate_on)" = 0 ]
+last_line() { screen_text | grep -v '^ *$' | tail -n 1; }
+expect_soon 5 "the shell's prompt again" eval 'last_line | grep -q "^job-shell\\$ *$"'
 
 # 2. The statistics rows as text, with no particle on the screen.
 start stats TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8

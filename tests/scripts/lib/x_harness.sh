@@ -2,7 +2,8 @@
 # an X server of their own (Xvfb, which picks a free display itself) with a window manager, the
 # cleanup of everything started, and the window's geometry. Sourced by a script that has set
 # `program` (the program), `out` (the folder for logs and screenshots) and `x_tools` (the tools it
-# needs besides the server's); `screen_width` and `screen_height` may be set first (1600 x 1200).
+# needs besides the server's); `screen_width` and `screen_height` may be set first (1600 x 1200),
+# and `x_window=no` where the program is not to open a window of its own.
 
 skip() {
   echo "SKIP: $*"
@@ -18,7 +19,10 @@ for tool in Xvfb xdotool xwininfo xprop openbox $x_tools; do
   command -v "$tool" >/dev/null || skip "$tool is missing (tools/install-deps.sh test installs it)"
 done
 [ -x "$program" ] || { echo "FAIL: $program was not built"; exit 1; }
-ldd "$program" | grep -q 'libSDL2' || skip "helix16 was built without the window screen (SDL2)"
+# A script that drives the program in a terminal's window sets x_window=no: it needs no SDL2.
+if [ "${x_window:-yes}" = yes ]; then
+  ldd "$program" | grep -q 'libSDL2' || skip "helix16 was built without the window screen (SDL2)"
+fi
 
 rm -rf "$out"
 mkdir -p "$out"
