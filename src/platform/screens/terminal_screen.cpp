@@ -44,10 +44,10 @@
 
 #include "platform/keyboard.h"
 #include "platform/pace.h"
+#include "platform/screens/terminal_cells.h"
+#include "platform/screens/terminal_graphics.h"
+#include "platform/screens/terminal_picture.h"
 #include "platform/surface.h"
-#include "platform/terminal_cells.h"
-#include "platform/terminal_graphics.h"
-#include "platform/terminal_picture.h"
 
 namespace helix16::platform {
 
