@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/keyboard.h"
+#include "platform/pace.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
 
@@ -51,6 +52,7 @@ class Host final : public ScreenHost {
     quitRequested.store(true);
     if (!quitEndsProcess_) keyboard.Press(kKeyF10);
   }
+  int PaceRung() const override { return pace.Rung(); }
 
  private:
   bool quitEndsProcess_;

@@ -232,7 +232,7 @@ class TerminalScreen final : public Screen {
       if (!probing_ && now >= next) {
         const bool ready = mode_ == Mode::kCells || (!inFlight_ && Idle());
         const uint64_t generation = shown_->Generation();
-        if (ready && (dirty_ || generation != shown || pace.Rung() != statusRung_)) {
+        if (ready && (dirty_ || generation != shown || host_->PaceRung() != statusRung_)) {
           shown = generation;  // read first: a change during the update is shown next time
           dirty_ = false;
           if (mode_ == Mode::kCells)
@@ -334,7 +334,7 @@ class TerminalScreen final : public Screen {
         wnoutrefresh(stdscr);
         doupdate();
       }
-      statusRung_ = pace.Rung();
+      statusRung_ = host_->PaceRung();
       return;
     }
     if (enlargeShown_) Invalidate();
@@ -366,7 +366,7 @@ class TerminalScreen final : public Screen {
     if (top + kTextRows < LINES)
       ShowStatus(top + kTextRows, left);
     else
-      statusRung_ = pace.Rung();  // no row to spare
+      statusRung_ = host_->PaceRung();  // no row to spare
     wnoutrefresh(stdscr);
     doupdate();
   }
@@ -481,7 +481,7 @@ class TerminalScreen final : public Screen {
         enlargeShown_ = true;
         layout_ = {};
       }
-      statusRung_ = pace.Rung();
+      statusRung_ = host_->PaceRung();
       return;
     }
     if (enlargeShown_ || !(layout == layout_)) {
@@ -501,7 +501,7 @@ class TerminalScreen final : public Screen {
     scaler_.Scale(frame_.data(), scaled_.data());
     AppendCursor(layout.row, layout.column, &out_);
     encoder_->Encode(scaled_.data(), layout.size.width, layout.size.height, palette, &out_);
-    const int rung = pace.Rung();
+    const int rung = host_->PaceRung();
     if (rung != statusRung_) {
       statusRung_ = rung;
       const int width =
@@ -655,7 +655,7 @@ class TerminalScreen final : public Screen {
   // The line below the picture: the pace, as the window's title names it, and the keys at the
   // right, in the terminal's own colours.
   void ShowStatus(int line, int left) {
-    const int rung = pace.Rung();
+    const int rung = host_->PaceRung();
     if (rung == statusRung_) return;
     statusRung_ = rung;
     const std::string status = StatusLine(kTextColumns, PaceTitle(rung), ModeName(mode_));

@@ -167,7 +167,7 @@ class WindowScreen final : public Screen {
     uint64_t shown = 0;
     Clock::time_point next = Clock::now();
     while (!host.Ended()) {
-      ShowPace();
+      ShowPace(host.PaceRung());
       const Clock::time_point now = Clock::now();
       if (now >= next) {
         const uint64_t generation = shown_->Generation();
@@ -258,8 +258,7 @@ class WindowScreen final : public Screen {
   }
 
   // The title names the pace the user chose.
-  void ShowPace() {
-    const int rung = pace.Rung();
+  void ShowPace(int rung) {
     if (rung == titleRung_) return;
     titleRung_ = rung;
     SDL_SetWindowTitle(window_, PaceTitle(rung).c_str());
