@@ -44,6 +44,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/pace.h"
+#include "platform/screens/redraw_timing.h"
 #include "platform/screens/terminal_cells.h"
 #include "platform/screens/terminal_graphics.h"
 #include "platform/screens/terminal_picture.h"
@@ -59,9 +60,8 @@ using Clock = std::chrono::steady_clock;
 static_assert(kCursesKeyBackspace == KEY_BACKSPACE && kCursesKeyF0 == KEY_F0 &&
               kCursesKeyEnter == KEY_ENTER && kCursesKeyResize == KEY_RESIZE);
 
-// About 30 updates a second of the cells, 60 of the pictures.
+// About 30 updates a second of the cells; the pictures come at kPresentPeriod, as the window's.
 constexpr Clock::duration kUpdatePeriod = std::chrono::microseconds(33333);
-constexpr Clock::duration kPresentPeriod = std::chrono::microseconds(16667);
 // How long a lone Escape waits for the rest of a key's sequence.
 constexpr int kEscapeDelayMs = 50;
 // How long the terminal is given to answer the questions at start; one that says nothing by then
@@ -220,34 +220,32 @@ class TerminalScreen final : public Screen {
     keys_ = &keys;
     host_ = &host;
     dirty_ = true;
-    uint64_t shown = 0;
     StartProbe();
-    Clock::time_point next = Clock::now();
+    RedrawTiming redraw(Clock::now());
     while (!host.Ended()) {
       // 1. The answers awaited: the probe's end, a frame's DA1 that never came.
       Clock::time_point now = Clock::now();
       if (probing_ && now >= probeEnd_) EndProbe();
       if (inFlight_ && now - inFlightSince_ > kAnswerWait) inFlight_ = false;
       // 2. The picture, when it is due and changed.
-      if (!probing_ && now >= next) {
+      if (!probing_ && redraw.Due(now)) {
         const bool ready = mode_ == Mode::kCells || (!inFlight_ && Idle());
+        // Read first: a change during the update is shown next time.
         const uint64_t generation = shown_->Generation();
-        if (ready && (dirty_ || generation != shown || host_->PaceRung() != statusRung_)) {
-          shown = generation;  // read first: a change during the update is shown next time
+        if (ready && (dirty_ || redraw.Changed(generation) || host_->PaceRung() != statusRung_)) {
+          redraw.Drew(generation, now, Period());
           dirty_ = false;
           if (mode_ == Mode::kCells)
             Update();
           else
             Present(now);
-          // Keep the rate without catching up on updates missed while busy.
-          next = std::max(next + Period(), now);
         } else if (ready) {
-          next = now + Period();
+          redraw.Skipped(now, Period());
         }
       }
       // 3. Output as far as the terminal takes it, then a wait for keys, room or the next turn.
       WriteOut();
-      Wait(next);
+      Wait(redraw.Next());
       // 4. The keys read, and a sequence held too long given up as keys.
       ReadKeys();
       if (TerminalHungUp()) {
