@@ -39,7 +39,7 @@
 #include "platform/pace.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "platform/system_runner.h"
+#include "platform/screens/system_runner.h"
 #include "platform/timer.h"
 #include "state.h"
 #include "stats/stats.h"

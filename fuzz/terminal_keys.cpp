@@ -20,7 +20,7 @@
 
 #include "platform/events.h"
 #include "platform/keyboard.h"
-#include "platform/terminal_cells.h"
+#include "platform/screens/terminal_cells.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/pace.h"
 #include "platform/program.h"
 #include "platform/screen.h"
-#include "platform/system_runner.h"
+#include "platform/screens/system_runner.h"
 #include "version.h"
 
 namespace {

@@ -21,6 +21,9 @@ class ScreenHost {
   virtual bool Ended() const = 0;
   // The user closed the window or typed the terminal's interrupt key: end as F10 does.
   virtual void QuitRequested() = 0;
+  // The pace the user chose (a rung of the ladder in pace.h), for the title or status line to
+  // name. Any thread.
+  virtual int PaceRung() const = 0;
 };
 
 class Screen {

@@ -16,8 +16,8 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "platform/screens/system_runner.h"
 #include "platform/surface.h"
-#include "platform/system_runner.h"
 #include "script.h"
 #include "state.h"
 

@@ -1,6 +1,6 @@
 // The terminal's answers read strictly: numbers of at most five digits up to
 // kLargestAnswerNumber, the separators where they belong, nothing left over.
-#include "platform/terminal_answers.h"
+#include "platform/screens/terminal_answers.h"
 
 #include <algorithm>
 

@@ -23,6 +23,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/pace.h"
+#include "platform/screens/redraw_timing.h"
 #include "platform/surface.h"
 
 namespace helix16::platform {
@@ -31,8 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// About 60 presentations a second.
-constexpr Clock::duration kPresentPeriod = std::chrono::microseconds(16667);
 // Room left on the usable desktop for the window's frame and title bar.
 constexpr int kDecorationWidth = 32;
 constexpr int kDecorationHeight = 64;
@@ -164,24 +163,21 @@ class WindowScreen final : public Screen {
     shown_ = &surface;
     keys_ = &keys;
     bool dirty = true;  // something other than the surface asks for a presentation
-    uint64_t shown = 0;
-    Clock::time_point next = Clock::now();
+    RedrawTiming redraw(Clock::now());
     while (!host.Ended()) {
-      ShowPace();
+      ShowPace(host.PaceRung());
       const Clock::time_point now = Clock::now();
-      if (now >= next) {
+      if (redraw.Due(now)) {
         const uint64_t generation = shown_->Generation();
-        if (visible_ && (dirty || generation != shown)) {
+        if (visible_ && (dirty || redraw.Changed(generation))) {
           Present();
-          shown = generation;
           dirty = false;
-          // Keep the rate without catching up on presentations missed while busy or idle.
-          next = std::max(next + kPresentPeriod, now);
+          redraw.Drew(generation, now, kPresentPeriod);
         } else {
-          next = now + kPresentPeriod;
+          redraw.Skipped(now, kPresentPeriod);
         }
       }
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(redraw.Next() - Clock::now());
       const int timeout = static_cast<int>(std::max<int64_t>(wait.count(), 1));
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, timeout) == 0) continue;
@@ -258,8 +254,7 @@ class WindowScreen final : public Screen {
   }
 
   // The title names the pace the user chose.
-  void ShowPace() {
-    const int rung = pace.Rung();
+  void ShowPace(int rung) {
     if (rung == titleRung_) return;
     titleRung_ = rung;
     SDL_SetWindowTitle(window_, PaceTitle(rung).c_str());

@@ -1,16 +1,16 @@
 // Tests of the graphics terminal's pure parts: the terminal's answers read strictly, the key
 // decoder taking them out of the keys (whole, split, mixed with typed keys, cut short), the
 // picture's scale and place in the text area, its scaling, the status row, and base64.
-#include "platform/terminal_picture.h"
+#include "platform/screens/terminal_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/terminal_answers.h"
-#include "platform/terminal_cells.h"
-#include "platform/terminal_graphics.h"
+#include "platform/screens/terminal_answers.h"
+#include "platform/screens/terminal_cells.h"
+#include "platform/screens/terminal_graphics.h"
 
 namespace helix16::platform::terminal {
 namespace {

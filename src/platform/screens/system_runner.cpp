@@ -1,7 +1,7 @@
 // The system beside a screen. The ending signals are taken by a thread of their own, so every
 // thread can be stopped cleanly and the screen given back before the process ends by the same
 // signal; crash signals put the screen back with what is safe in a signal handler.
-#include "platform/system_runner.h"
+#include "platform/screens/system_runner.h"
 
 #include <pthread.h>
 
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/keyboard.h"
+#include "platform/pace.h"
 #include "platform/surface.h"
 #include "platform/timer.h"
 
@@ -51,6 +52,7 @@ class Host final : public ScreenHost {
     quitRequested.store(true);
     if (!quitEndsProcess_) keyboard.Press(kKeyF10);
   }
+  int PaceRung() const override { return pace.Rung(); }
 
  private:
   bool quitEndsProcess_;

@@ -1,7 +1,7 @@
 // The terminal screen's pure part: cell contents, terminal colours and key meanings. Called once
 // per cell and update on the display thread, so reading a cell skips empty pixel rows quickly.
 // Relies on font.h for the exact glyph read-back.
-#include "platform/terminal_cells.h"
+#include "platform/screens/terminal_cells.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The sixel and kitty encoders. Buffers are kept between frames; libsixel allocates inside its
 // own encoding, which runs on the display thread only.
-#include "platform/terminal_graphics.h"
+#include "platform/screens/terminal_graphics.h"
 
 #include <algorithm>
 #include <vector>

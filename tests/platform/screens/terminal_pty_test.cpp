@@ -334,15 +334,19 @@ class FakeTerminal {
   }
   void Signal(int signal) { kill(child_, signal); }
   // The exit status, or 128 + the signal that ended it; -1 when it did not end.
+  // Bounded by time rather than by turns: once the child has let go of the terminal a pump
+  // returns at once, while the child may still take a while to be gone.
   int Ended() {
     int status = 0;
-    for (int i = 0; i < 1500; ++i) {
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < end) {
       Pump(10ms);
       if (waitpid(child_, &status, WNOHANG) == child_) {
         child_ = -1;
         Pump(10ms);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
+      std::this_thread::sleep_for(1ms);
     }
     return -1;
   }

@@ -1,5 +1,5 @@
 // The picture's size and place on a graphics terminal, its scaling, and the status row.
-#include "platform/terminal_picture.h"
+#include "platform/screens/terminal_picture.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "platform/keyboard.h"
+#include "platform/screens/terminal_answers.h"
 #include "platform/surface.h"
-#include "platform/terminal_answers.h"
 
 namespace helix16::platform::terminal {
 

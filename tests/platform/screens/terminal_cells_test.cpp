@@ -1,7 +1,7 @@
 // Tests of the terminal screen's pure part: braille dots of a cell, the colour a cell is drawn
 // in, text read back from cells, the terminal colour chosen for a palette colour, and key
 // decoding. Relies on terminal_cells.h and font.h; no terminal is needed.
-#include "platform/terminal_cells.h"
+#include "platform/screens/terminal_cells.h"
 
 #include <gtest/gtest.h>
 
