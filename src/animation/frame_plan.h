@@ -7,7 +7,10 @@
 // made at the start of a frame stays true to the end of it.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "animation/particles.h"
 #include "arithmetic/extended.h"
@@ -15,18 +18,6 @@
 #include "rendering/plot.h"
 
 namespace helix16 {
-
-// The particle store as the plan reads it.
-struct StoreView {
-  const float* radius;
-  const float* angle;
-  const float* height;
-  const float* radiusStep;
-  const float* heightStep;
-  const float* colorGroup;
-  const float (*history)[kHistoryComponents][kParticleEntries];
-};
-StoreView ProgramStore();
 
 // The plan's tables hold the particle entries rounded up to whole blocks of 16 lanes, so that
 // the vector pass works in whole blocks; the entries past the store stay 0.
@@ -95,6 +86,37 @@ struct FramePlan {
   LaneScratch lanes;
 };
 
+// Calls visit(p, second) for each visit of the particles low..top in the frame's visiting order,
+// from the index `first` down to 1; `second`: the visit before was the same particle's.
+template <typename Visit>
+void ForEachVisit(float first, int low, int top, Visit&& visit) {
+  int previous = -1;
+  for (float i = first; i >= 1; i = SingleSum(i, -1)) {
+    const int p = RoundedIndex(i);
+    if (p > top || p < low) continue;
+    visit(p, p == previous);
+    previous = p;
+  }
+}
+// The same for a plan's particles. A frame that visits no particle twice visits them from the
+// top down, one after another, to where its last index rounds: 1 + the fraction of `first`
+// (exact, as `first` is at least 1 and below 2^23), which rounds to 1 or 2; `second` is then
+// false as a constant.
+template <typename Visit>
+[[gnu::always_inline]] inline void ForEachVisit(const FramePlan& plan, Visit&& visit) {
+  if (plan.twice || plan.top < 1) return ForEachVisit(plan.first, plan.low, plan.top, visit);
+  const int low = std::max(plan.low, RoundedIndex(plan.first - std::floor(plan.first) + 1));
+  for (int p = plan.top; p >= low; --p) visit(p, std::false_type{});
+}
+
+// Where a particle's first visit of the frame leaves its radius, angle and height: where its
+// second visit starts from.
+inline void LeftAt(const VisitPlans& once, int p, float* r, float* a, float* h) {
+  *r = once.reflected[p] & VisitPlans::kRadius ? once.radiusBound[p] : once.radiusSum[p];
+  *a = once.angleNext[p];
+  *h = once.reflected[p] & VisitPlans::kHeight ? once.heightBound[p] : once.heightSum[p];
+}
+
 // Up to 60 points a colour every particle keeps its last two images on the screen (trailing
 // mode), above 60 only its latest one (plain mode). The count is fixed for the run, and the erase
 // slot and the shift follow this one choice.
@@ -105,7 +127,7 @@ inline bool Trailing(float count) {
 // The plan of a frame from the store, the count, pi and the window's map; reads the kept plots.
 // Only the visits of particles low..high are planned: all of them unless told, a part of the
 // frame when the parts are planned apart (frame_workers.h).
-void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
+void PlanFrame(const ParticleStore& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan, int low = 0,
                int high = kParticleEntries - 1);
 // The plan's new plots kept for the erases of the frames to come, once the frame is committed.
@@ -141,13 +163,14 @@ struct BriefPlaces {
 };
 // The commit looks kBriefAhead records past the one it commits.
 inline constexpr int kBriefAhead = 32;
-// Slot p of the visits in brief; `second`: it is the particle's second visit. The places of its
-// circles in view without a spot go to *spotless, which moves past them.
-void BriefOf(const VisitPlans& visits, int p, bool trailing, bool second, BriefRecord* brief,
-             CirclePlace** spotless);
-// Slots top down to low, one after another, the same way.
-void BriefDown(const VisitPlans& visits, int top, int low, bool trailing, BriefRecord* briefs,
-               CirclePlace** spotless);
+// The visits of a plan of a part of the frame in visiting order: in brief
+// into `briefs`, whole into `records` unless it is null, the places of their circles in view
+// without a spot into `spotless`; and `to`, as `from` stood, moved on by them as the commit moves
+// the program's store (CommitVisit, writing apart). What a frame never writes (the colour groups,
+// the oldest slot while it is not shifted, the particles it does not visit) `to` must hold as
+// `from` does: the copies of a part all start from one store. Gives the visits.
+int RecordPart(const FramePlan& plan, const ParticleStore& from, ParticleStore* to,
+               BriefRecord* briefs, VisitRecord* records, CirclePlace* spotless);
 // The places of slots low..top.
 void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],
               float (&draw)[3][kLanes]);

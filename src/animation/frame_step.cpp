@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "animation/frame/commit_visit.h"
 #include "animation/frame_plan.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
@@ -27,10 +28,6 @@
 #include "stats/stats.h"
 
 namespace helix16 {
-
-StoreView ProgramStore() {
-  return {radius, angle, height, radiusStep, heightStep, colorGroup, history};
-}
 
 namespace {
 
@@ -85,7 +82,7 @@ KeptPlots keptPlots;
 
 }  // namespace
 
-void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
+void PlanFrame(const ParticleStore& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan, int low, int high) {
   plan->first = FourFold(count);
   plan->trailing = Trailing(count);
@@ -114,18 +111,13 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
 
   // The lanes left open, and the second visits, in visiting order: a second visit starts from
   // where the first left the particle.
-  int previous = -1;
-  for (float i = plan->first; i >= 1; i = SingleSum(i, -1)) {
-    const int p = RoundedIndex(i);
-    if (p > plan->top || p < plan->low) continue;
-    if (p == previous) {
+  ForEachVisit(*plan, [&](int p, bool second) {
+    if (second) {
       const VisitPlans& once = plan->visits[0];
+      VisitStart again;
+      LeftAt(once, p, &again.r, &again.a, &again.h);
       const bool radiusOut = once.reflected[p] & VisitPlans::kRadius;
       const bool heightOut = once.reflected[p] & VisitPlans::kHeight;
-      VisitStart again;
-      again.r = radiusOut ? once.radiusBound[p] : once.radiusSum[p];
-      again.a = once.angleNext[p];
-      again.h = heightOut ? once.heightBound[p] : once.heightSum[p];
       again.radiusStep = radiusOut ? -store.radiusStep[p] : store.radiusStep[p];
       again.heightStep = heightOut ? -store.heightStep[p] : store.heightStep[p];
       again.group = store.colorGroup[p];
@@ -145,174 +137,27 @@ void PlanFrame(const StoreView& store, float count, double pi, const platform::S
       PlanVisit(in, step, map, kept, nullptr, nullptr, p, &plan->visits[0]);
       plan->lanes.drawOpen[p] = 0;  // settled now
     }
-    previous = p;
-  }
+  });
 }
 
 void KeepPlots(const FramePlan& plan, KeptPlots* kept) {
   if (plan.top == 0) return;  // no visit: nothing was planned
   KeepLanes(plan, kept);
   if (!plan.twice) return;
-  // A second visit's plot, kept after its first one's.
-  int previous = -1;
-  for (float i = plan.first; i >= 1; i = SingleSum(i, -1)) {
-    const int p = RoundedIndex(i);
-    if (p > plan.top || p < plan.low) continue;
-    if (p == previous) {
-      // The first visit moved the particle on: its position now is where that one left it.
-      const VisitPlans& once = plan.visits[0];
-      const bool radiusOut = once.reflected[p] & VisitPlans::kRadius;
-      const bool heightOut = once.reflected[p] & VisitPlans::kHeight;
-      const uint32_t e = kept->older[p];
-      kept->key[e][0][p] = Bits(radiusOut ? once.radiusBound[p] : once.radiusSum[p]);
-      kept->key[e][1][p] = Bits(once.angleNext[p]);
-      kept->key[e][2][p] = Bits(heightOut ? once.heightBound[p] : once.heightSum[p]);
-      kept->plots[e].Take(p, plan.visits[1].draw, p);
-      kept->known[e][p] = 1;
-      kept->older[p] = e ^ 1;
-    }
-    previous = p;
-  }
-}
-
-// The safe points before store writes. No handler reads or writes the particle store, so while
-// nothing but the handlers watches the safe points, those before a store write are owed like
-// the ones before the plan's own work, and passed with the next one before a counter or the
-// screen. While a hook watches every safe point (the replay tool, the tests), each is passed
-// where it stands.
-template <bool kWatched, typename Run>
-[[gnu::always_inline]] inline void BeforeStoreWrite(Run& run) {
-  if constexpr (kWatched)
-    run.Pass();
-  else
-    run.Owe();
-}
-
-// A visit's plan as the commit reads it: slot k of a table of visits.
-template <typename Table>
-class PlannedVisit {
- public:
-  PlannedVisit(const Table& table, int k) : table_(table), k_(k) {}
-  template <typename Run>
-  void Erase(Run& run) const {
-    DrawPlot(table_.erase, k_, kEraseAttribute, run);
-  }
-  template <typename Run>
-  void Draw(Run& run) const {
-    DrawPlot(table_.draw, k_, table_.shade[k_], run);
-  }
-  bool Low() const { return table_.shadeTests[k_] & VisitPlans::kLow; }
-  bool High() const { return table_.shadeTests[k_] & VisitPlans::kHigh; }
-  bool None() const { return table_.shadeTests[k_] & VisitPlans::kNone; }
-  bool RadiusOut() const { return table_.reflected[k_] & VisitPlans::kRadius; }
-  bool HeightOut() const { return table_.reflected[k_] & VisitPlans::kHeight; }
-  float RadiusSum() const { return table_.radiusSum[k_]; }
-  float RadiusBound() const { return table_.radiusBound[k_]; }
-  float AngleNext() const { return table_.angleNext[k_]; }
-  float HeightSum() const { return table_.heightSum[k_]; }
-  float HeightBound() const { return table_.heightBound[k_]; }
-
- private:
-  const Table& table_;
-  const int k_;
-};
-
-// The safe points of a visit's commit, counted: those owed before each circle's passes and after
-// the last, as CommitVisit's steps owe them.
-class SafePointTally {
- public:
-  void Owe() { ++owed_; }
-  void OweIf(bool reached) { owed_ += reached; }
-  void Pass() {
-    passes_[passed_++] = owed_;
-    owed_ = 0;
-  }
-  void Count() {}
-  template <typename LongWay>
-  void Draw(platform::CircleSpot, int, LongWay&&) {}
-  int Passed(int k) const { return passes_[k]; }
-  int Owed() const { return owed_; }
-
- private:
-  int owed_ = 0, passed_ = 0;
-  int passes_[4] = {};
-};
-
-// Steps 3a to 3j of particle p's visit, as the visit's plan gives it. kStore: the store writes
-// are made; without it their safe points are passed all the same (while nothing watches, the
-// parts' copies of the store take the writes).
-template <bool kWatched, bool kStore, typename Run, typename Visit>
-[[gnu::always_inline]] inline void CommitVisit(Run& run, const Visit& visit, int p, bool trailing) {
-  // 3a. Erase position, from the history slot of the mode.
-  run.Owe();  // oldX
-  run.Owe();  // oldY
-  run.Owe();  // oldZ
-
-  // 3b. Erase: the old image again, in the background attribute.
-  run.Owe();
-  visit.Erase(run);
-
-  // 3c. New position.
-  run.Owe();  // newX
-  run.Owe();  // newY
-  run.Owe();  // newZ
-
-  // 3d. Shade, five assignments; each test's safe point inside its if is owed only when the test
-  // holds.
-  run.Owe();  // shade = floor((newY + 10) / 5) - 1
-  run.Owe();  // if shade <= 0
-  run.OweIf(visit.Low());
-  run.Owe();  // if shade >= 3
-  run.OweIf(visit.High());
-  run.Owe();  // shade = colorGroup x 4 + shade
-  run.Owe();  // if shade = 0
-  run.OweIf(visit.None());
-
-  // 3e. Draw.
-  run.Owe();
-  visit.Draw(run);
-
-  // 3f. Shift, in trailing mode: slot 2 takes over slot 1 before slot 1 is overwritten.
-  if (trailing) {
-    for (int c = 0; c < kHistoryComponents; ++c) {
-      BeforeStoreWrite<kWatched>(run);
-      if constexpr (kStore) history[2][c][p] = history[1][c][p];
-    }
-  }
-
-  // 3g. Remember the polar position just drawn.
-  BeforeStoreWrite<kWatched>(run);
-  if constexpr (kStore) history[1][0][p] = radius[p];
-  BeforeStoreWrite<kWatched>(run);
-  if constexpr (kStore) history[1][1][p] = angle[p];
-  BeforeStoreWrite<kWatched>(run);
-  if constexpr (kStore) history[1][2][p] = height[p];
-
-  // 3h. Radius, reflected onto the bound when it passes 20.
-  BeforeStoreWrite<kWatched>(run);
-  if constexpr (kStore) radius[p] = visit.RadiusSum();
-  run.Owe();
-  if (visit.RadiusOut()) {
-    BeforeStoreWrite<kWatched>(run);
-    if constexpr (kStore) radius[p] = visit.RadiusBound();
-    BeforeStoreWrite<kWatched>(run);
-    if constexpr (kStore) radiusStep[p] = -radiusStep[p];
-  }
-
-  // 3i. Angle, on by pi / 50: the quotient in extended precision, only the sum rounded.
-  BeforeStoreWrite<kWatched>(run);
-  if constexpr (kStore) angle[p] = visit.AngleNext();
-
-  // 3j. Height, reflected onto the bound when it passes 30.
-  BeforeStoreWrite<kWatched>(run);
-  if constexpr (kStore) height[p] = visit.HeightSum();
-  run.Owe();
-  if (visit.HeightOut()) {
-    BeforeStoreWrite<kWatched>(run);
-    if constexpr (kStore) height[p] = visit.HeightBound();
-    BeforeStoreWrite<kWatched>(run);
-    if constexpr (kStore) heightStep[p] = -heightStep[p];
-  }
+  // A second visit's plot, kept after its first one's: from where the first visit left the
+  // particle.
+  ForEachVisit(plan, [&](int p, bool second) {
+    if (!second) return;
+    float r, a, h;
+    LeftAt(plan.visits[0], p, &r, &a, &h);
+    const uint32_t e = kept->older[p];
+    kept->key[e][0][p] = Bits(r);
+    kept->key[e][1][p] = Bits(a);
+    kept->key[e][2][p] = Bits(h);
+    kept->plots[e].Take(p, plan.visits[1].draw, p);
+    kept->known[e][p] = 1;
+    kept->older[p] = e ^ 1;
+  });
 }
 
 // The plan of each visit in turn: slot p of the visits of a whole plan, or the next record of
@@ -377,7 +222,8 @@ void Commit(const Plan& plan) {
     const int p = RoundedIndex(i);
     if (p < kParticleEntries) {  // counts that would pass the store are refused at start
       // 3. The visit.
-      CommitVisit<kWatched, true>(run, visits.Next(p, kTwice && p == previous), p, plan.trailing);
+      CommitVisit<kWatched, StoreWrites::kInPlace>(run, visits.Next(p, kTwice && p == previous), p,
+                                                   plan.trailing, particles, particles);
       previous = p;
     }
 
@@ -440,7 +286,8 @@ struct OwedCounts {
     for (int truths = 0; truths < VisitTruths::kAll; ++truths) {
       const VisitTruths visit(truths);
       SafePointTally tally;
-      CommitVisit<false, false>(tally, visit, 0, visit.Holds(VisitTruths::kTrailing));
+      CommitVisit<false, StoreWrites::kNone>(tally, visit, 0, visit.Holds(VisitTruths::kTrailing),
+                                             particles, particles);
       // Each circle's first pass carries what was owed before it; its second, after the count,
       // nothing.
       const bool erase = visit.Holds(VisitTruths::kEraseInView);
@@ -485,15 +332,48 @@ const OwedCounts owedCounts;
 }
 }  // namespace
 
-void BriefOf(const VisitPlans& visits, int p, bool trailing, bool second, BriefRecord* brief,
-             CirclePlace** spotless) {
-  Brief(visits, p, trailing, second, brief, spotless);
+// Particle p's visit, as a record of its own.
+void Record(const VisitPlans& visit, int p, VisitRecord* to) {
+  to->erase.Take(0, visit.erase, p);
+  to->draw.Take(0, visit.draw, p);
+  to->shade[0] = visit.shade[p];
+  to->shadeTests[0] = visit.shadeTests[p];
+  to->radiusSum[0] = visit.radiusSum[p];
+  to->radiusBound[0] = visit.radiusBound[p];
+  to->angleNext[0] = visit.angleNext[p];
+  to->heightSum[0] = visit.heightSum[p];
+  to->heightBound[0] = visit.heightBound[p];
+  to->reflected[0] = visit.reflected[p];
 }
 
-void BriefDown(const VisitPlans& visits, int top, int low, bool trailing, BriefRecord* briefs,
-               CirclePlace** spotless) {
-  for (int p = top, n = 0; p >= low; --p, ++n)
-    Brief(visits, p, trailing, false, &briefs[n], spotless);
+int RecordPart(const FramePlan& plan, const ParticleStore& __restrict from,
+               ParticleStore* __restrict to, BriefRecord* briefs, VisitRecord* records,
+               CirclePlace* spotless) {
+  // Local copies of what the loops read: the records' bytes may alias anything in memory.
+  const bool trailing = plan.trailing;
+  const VisitPlans& once = plan.visits[0];
+  const VisitPlans& again = plan.visits[1];
+  int n = 0;
+  ForEachVisit(plan, [&](int p, auto second) [[gnu::always_inline]] {
+    Brief(second ? again : once, p, trailing, second, &briefs[n++], &spotless);
+  });
+  if (records != nullptr) {
+    VisitRecord* record = records;
+    ForEachVisit(plan, [&](int p, bool second) { Record(second ? again : once, p, record++); });
+  }
+  // Apart from the records, for the same reason. A second visit starts from where the first left
+  // the particle in `to`.
+  StoreWritesOnly writes;
+  ParticleStore& __restrict moved = *to;
+  ForEachVisit(plan, [&](int p, auto second) [[gnu::always_inline]] {
+    if (second)
+      CommitVisit<false, StoreWrites::kInPlace>(writes, PlannedVisit<VisitPlans>(again, p), p,
+                                                trailing, moved, moved);
+    else
+      CommitVisit<false, StoreWrites::kApart>(writes, PlannedVisit<VisitPlans>(once, p), p,
+                                              trailing, from, moved);
+  });
+  return n;
 }
 
 void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],
@@ -586,8 +466,7 @@ void CommitInBrief(const PlannedParts& plan) {
 void FrameStep() {
   // The handlers never touch the store, pi, the point count or the window, so a plan made now
   // holds for the whole frame.
-  const StoreView store = ProgramStore();
-  PlanFrame(store, pointsPerColor, pi, platform::surface.Spots(), keptPlots, &framePlan);
+  PlanFrame(particles, pointsPerColor, pi, platform::surface.Spots(), keptPlots, &framePlan);
   CommitFrame(framePlan);
   KeepPlots(framePlan, &keptPlots);
 }

@@ -3,13 +3,12 @@
 // Each worker owns a part of the particles, low..high, copies of those entries of the store and
 // its own kept plots. For frame after frame it plans its part from the copy the frame before left
 // (PlanFrame), keeps the plots (KeepPlots), hands the plan to the system thread through a ring of
-// slots, up to kDepth frames ahead, and moves the store on into the frame's own copy as the
-// commit would move it: the store writes of its visits, in visiting order, from the plan's
-// next-store values. A slot holds the part's visits in brief (BriefRecord) with their circles'
-// places, and the whole visits while a hook watches; the frame's copy of the store stays as the
-// frame left it while the slot is in the ring. The system thread takes
-// each frame's slots in order and commits them, then frees them. While nothing but the handlers
-// watches the safe points, it commits the visits in brief (CommitInBrief), with every safe
+// slots, up to kDepth frames ahead, and moves the store on into the frame's own copy by the
+// commit's own steps (CommitVisit, writing into the copy). A slot holds the part's visits in brief
+// (BriefRecord) with their circles' places, and the whole visits while a hook watches; the frame's
+// copy of the store stays as the frame left it while the slot is in the ring. The system thread
+// takes each frame's slots in order and commits them, then frees them. While nothing but the
+// handlers watches the safe points, it commits the visits in brief (CommitInBrief), with every safe
 // point, counter and circle, and leaves the store writes to the copies: no handler reads the
 // store. While a hook watches, it commits the whole visits with their store writes
 // (CommitFrame), on a store first brought up to date from the copy of the frame committed last
@@ -39,6 +38,7 @@
 #include <iterator>
 #include <thread>
 
+#include "animation/frame/commit_visit.h"
 #include "animation/frame_plan.h"
 #include "animation/frame_step.h"
 #include "animation/particles.h"
@@ -85,107 +85,6 @@ int Visited(float count) {
   return std::min(RoundedIndex(first), kParticleEntries - 1);
 }
 
-// A worker's copy of its part of the store.
-struct StoreCopy {
-  float radius[kParticleEntries], angle[kParticleEntries], height[kParticleEntries];
-  float radiusStep[kParticleEntries], heightStep[kParticleEntries];
-  float colorGroup[kParticleEntries];
-  float history[kHistorySlots][kHistoryComponents][kParticleEntries];
-
-  StoreView View() const {
-    return {radius, angle, height, radiusStep, heightStep, colorGroup, history};
-  }
-  void Take(const StoreView& from) {
-    std::memcpy(radius, from.radius, sizeof radius);
-    std::memcpy(angle, from.angle, sizeof angle);
-    std::memcpy(height, from.height, sizeof height);
-    std::memcpy(radiusStep, from.radiusStep, sizeof radiusStep);
-    std::memcpy(heightStep, from.heightStep, sizeof heightStep);
-    std::memcpy(colorGroup, from.colorGroup, sizeof colorGroup);
-    std::memcpy(history, from.history, sizeof history);
-  }
-
-  // The arrays a frame writes, in one order for taking and giving them.
-  template <typename Copy>
-  static auto MovedArrays(Copy& copy) {
-    return std::array<decltype(&copy.radius[0]), 11>{
-        copy.radius,        copy.angle,         copy.height,        copy.radiusStep,
-        copy.heightStep,    copy.history[1][0], copy.history[1][1], copy.history[1][2],
-        copy.history[2][0], copy.history[2][1], copy.history[2][2]};
-  }
-  // Entries low..high of the arrays a frame writes, from another copy.
-  void TakeMoved(const StoreCopy& from, int low, int high) {
-    const auto to = MovedArrays(*this);
-    const auto of = MovedArrays(from);
-    for (size_t a = 0; a < to.size(); ++a)
-      std::memcpy(&to[a][low], &of[a][low], (high + 1 - low) * sizeof(float));
-  }
-  // Entries low..high of the arrays a frame writes, into the program's store.
-  void GiveMoved(int low, int high) const {
-    float* const store[] = {helix16::radius,        helix16::angle,         helix16::height,
-                            helix16::radiusStep,    helix16::heightStep,    helix16::history[1][0],
-                            helix16::history[1][1], helix16::history[1][2], helix16::history[2][0],
-                            helix16::history[2][1], helix16::history[2][2]};
-    const auto ours = MovedArrays(*this);
-    static_assert(std::size(store) == ours.size());
-    for (size_t a = 0; a < ours.size(); ++a)
-      std::memcpy(&store[a][low], &ours[a][low], (high + 1 - low) * sizeof(float));
-  }
-
-  // This copy as `from` stood and then moved on by the frame's store writes of the plan's
-  // particles, each visited once, from `lowest` up: the commit's, particle by particle, in loops
-  // over the part, each array written whole. What a frame never writes (the colour groups, the
-  // oldest slot while it is not shifted, the particles below the lowest one visited) is the same
-  // in every copy from the start.
-  void MoveOnAll(const StoreCopy& from, const FramePlan& plan, int lowest) {
-    const int low = std::max(plan.low, lowest), n = plan.top + 1 - low;
-    if (n <= 0) return;
-    const size_t bytes = static_cast<size_t>(n) * sizeof(float);
-    if (plan.trailing)
-      for (int c = 0; c < kHistoryComponents; ++c)
-        std::memcpy(&history[2][c][low], &from.history[1][c][low], bytes);
-    std::memcpy(&history[1][0][low], &from.radius[low], bytes);
-    std::memcpy(&history[1][1][low], &from.angle[low], bytes);
-    std::memcpy(&history[1][2][low], &from.height[low], bytes);
-    const VisitPlans& visit = plan.visits[0];
-    Moved(visit.radiusSum, visit.radiusBound, visit.reflected, VisitPlans::kRadius, low, n,
-          from.radiusStep, radius, radiusStep);
-    Moved(visit.heightSum, visit.heightBound, visit.reflected, VisitPlans::kHeight, low, n,
-          from.heightStep, height, heightStep);
-    std::memcpy(&angle[low], &visit.angleNext[low], bytes);
-  }
-  // A value and its step moved on: the sum, or the bound and the step turned round.
-  static void Moved(const float* __restrict sum, const float* __restrict bound,
-                    const uint32_t* __restrict reflected, uint32_t bit, int low, int n,
-                    const float* __restrict stepWas, float* __restrict value,
-                    float* __restrict step) {
-    for (int p = low; p < low + n; ++p) {
-      const bool out = (reflected[p] & bit) != 0;
-      value[p] = out ? bound[p] : sum[p];
-      step[p] = out ? -stepWas[p] : stepWas[p];
-    }
-  }
-
-  // The store writes of particle p's visit, as the commit makes them (steps 3f to 3j).
-  void MoveOn(int p, const VisitPlans& visit, bool trailing) {
-    for (int c = 0; c < kHistoryComponents && trailing; ++c) history[2][c][p] = history[1][c][p];
-    history[1][0][p] = radius[p];
-    history[1][1][p] = angle[p];
-    history[1][2][p] = height[p];
-    radius[p] = visit.radiusSum[p];
-    if (visit.reflected[p] & VisitPlans::kRadius) {
-      radius[p] = visit.radiusBound[p];
-      radiusStep[p] = -radiusStep[p];
-    }
-    angle[p] = visit.angleNext[p];
-    height[p] = visit.heightSum[p];
-    if (visit.reflected[p] & VisitPlans::kHeight) {
-      height[p] = visit.heightBound[p];
-      heightStep[p] = -heightStep[p];
-    }
-  }
-};
-
 // A frame's visits of one part, one record after another in visiting order, whole and in brief:
 // the commit reads them as one stream, the processor fetching ahead. Room for two visits a
 // particle, and for the commit's look ahead past the last.
@@ -198,20 +97,6 @@ struct alignas(kLine) Run {
   // The places of the circles in view without a spot, in visiting order: two a visit at most.
   alignas(kLine) CirclePlace spotless[4 * kParticleEntries];
 };
-
-// Particle p's visit, as a record of its own.
-void Record(const VisitPlans& visit, int p, VisitRecord* to) {
-  to->erase.Take(0, visit.erase, p);
-  to->draw.Take(0, visit.draw, p);
-  to->shade[0] = visit.shade[p];
-  to->shadeTests[0] = visit.shadeTests[p];
-  to->radiusSum[0] = visit.radiusSum[p];
-  to->radiusBound[0] = visit.radiusBound[p];
-  to->angleNext[0] = visit.angleNext[p];
-  to->heightSum[0] = visit.heightSum[p];
-  to->heightBound[0] = visit.heightBound[p];
-  to->reflected[0] = visit.reflected[p];
-}
 
 // Waits until ready() or stop: a short spin (a frame's wait on a core of its own), then giving
 // the core away between looks (so that a thread sharing the core with the one it waits for lets
@@ -262,21 +147,20 @@ struct FrameWorkers::Crew {
     // Written by the worker, read by the system thread; a line of its own.
     alignas(kLine) std::atomic<uint32_t> planned{0};  // frames handed over
     alignas(kLine) int low = 0, high = 0;
-    int lowest = 1;  // the lowest particle a frame visits
     std::thread thread;
     // The part's store as each frame of the ring leaves it: frame f is planned from the copy of
     // frame f - 1 and moves on into its own, which stays as it is until frame f + kSlots.
-    StoreCopy stores[kSlots];
+    ParticleStore stores[kSlots];
     KeptPlots kept;
     FramePlan plan;
     uint32_t committed = 0;  // the latest count of committed frames this worker has read
     Run staged;              // the frame's records, made here and copied to the ring at once
     Run ring[kSlots];
 
-    const StoreCopy& StoreBefore(uint64_t frame) const {
+    const ParticleStore& StoreBefore(uint64_t frame) const {
       return stores[(frame + kSlots - 1) % kSlots];
     }
-    StoreCopy& StoreAfter(uint64_t frame) { return stores[frame % kSlots]; }
+    ParticleStore& StoreAfter(uint64_t frame) { return stores[frame % kSlots]; }
   };
 
   // Written by the system thread, read by the workers; lines of their own.
@@ -309,39 +193,14 @@ struct FrameWorkers::Crew {
 
   // The part's visits in brief into the run, and whole too when asked, in visiting order; their
   // circles' places into `places`, and those of circles without a spot into `spotless`; and the
-  // part's copy of the store, as `from` stood, moved on by them into `to`. Gives the visits.
-  static int RecordAndMoveOn(const Worker& w, const StoreCopy& from, StoreCopy& to, Run* run,
-                             BriefPlaces* places, CirclePlace* spotless, bool whole) {
+  // part's copy of the store, as `from` stood, moved on by them into `to` as the commit moves the
+  // program's store. Gives the visits.
+  static int RecordAndMoveOn(const Worker& w, const ParticleStore& from, ParticleStore& to,
+                             Run* run, BriefPlaces* places, CirclePlace* spotless, bool whole) {
     const FramePlan& plan = w.plan;
     for (int t = 0; t < (plan.twice ? 2 : 1); ++t)
       PlacesOf(plan.visits[t], plan.low, plan.top, places[t].erase, places[t].draw);
-    int n = 0;
-    if (!plan.twice) {
-      // Every particle from the top down to the lowest one visited, once.
-      const int lowest = std::max(plan.low, w.lowest);
-      n = std::max(0, plan.top + 1 - lowest);
-      BriefDown(plan.visits[0], plan.top, lowest, plan.trailing, run->briefs, &spotless);
-      if (whole)
-        for (int p = plan.top, k = 0; p >= lowest; --p, ++k)
-          Record(plan.visits[0], p, &run->records[k]);
-      to.MoveOnAll(from, plan, lowest);
-    } else {
-      // Particles visited twice in a row: moved on in place, visit by visit.
-      to.TakeMoved(from, w.low, w.high);
-      int previous = -1;
-      for (float i = plan.first; i >= 1; i = SingleSum(i, -1)) {
-        const int p = RoundedIndex(i);
-        if (p > plan.top || p < plan.low) continue;
-        const bool second = p == previous;
-        const VisitPlans& visit = plan.visits[second ? 1 : 0];
-        BriefOf(visit, p, plan.trailing, second, &run->briefs[n], &spotless);
-        if (whole) Record(visit, p, &run->records[n]);
-        ++n;
-        to.MoveOn(p, visit, plan.trailing);
-        previous = p;
-      }
-    }
-    return n;
+    return RecordPart(plan, from, &to, run->briefs, whole ? run->records : nullptr, spotless);
   }
 
   void Plan(Worker& w) {
@@ -354,9 +213,9 @@ struct FrameWorkers::Crew {
           }))
         return;
       if (stop.load(std::memory_order_relaxed)) return;
-      const StoreCopy& from = w.StoreBefore(frame);
-      StoreCopy& to = w.StoreAfter(frame);
-      PlanFrame(from.View(), count, pi, map, w.kept, &w.plan, w.low, w.high);
+      const ParticleStore& from = w.StoreBefore(frame);
+      ParticleStore& to = w.StoreAfter(frame);
+      PlanFrame(from, count, pi, map, w.kept, &w.plan, w.low, w.high);
       KeepPlots(w.plan, &w.kept);
       const bool whole = wantWhole.load(std::memory_order_relaxed);
       Run& slot = w.ring[frame % kSlots];
@@ -378,7 +237,7 @@ struct FrameWorkers::Crew {
   // same as a seventh, docs/performance.md).
   static constexpr int kOwnShareOfOne = 4;
 
-  Crew(int n, const StoreView& store, uint64_t firstFrame)
+  Crew(int n, const ParticleStore& store, uint64_t firstFrame)
       : next(firstFrame),
         firstFrame(firstFrame),
         workers(n),
@@ -401,17 +260,13 @@ struct FrameWorkers::Crew {
     // Equal parts of 1..top, the highest first (the commit meets them in that order), and the
     // system thread's own below them.
     const int top = Visited(count);
-    // The lowest particle a frame visits: where the last index of at least 1 rounds to.
-    int lowest = 1;
-    for (float i = parts.first; i >= 1; i = SingleSum(i, -1)) lowest = RoundedIndex(i);
     const int shared = own ? top - top / kOwnShareOfOne : top;
     for (int k = 0; k < n + own; ++k) {
       Worker& w = crew[k];
       w.high = k < n ? top - shared * k / n : top - shared;
       w.low = k < n ? top - shared * (k + 1) / n + 1 : 1;
       for (int p = w.low; p <= w.high; ++p) partOf[p] = static_cast<uint8_t>(k);
-      for (StoreCopy& copy : w.stores) copy.Take(store);
-      w.lowest = lowest;
+      for (ParticleStore& copy : w.stores) copy = store;
     }
     const uint32_t first32 = static_cast<uint32_t>(firstFrame);
     committed.store(first32, std::memory_order_relaxed);
@@ -438,7 +293,7 @@ struct FrameWorkers::Crew {
   void BringStoreUpToDate() {
     if (!storeBehind) return;
     for (int k = 0; k < workers + own; ++k)
-      crew[k].StoreAfter(next - 1).GiveMoved(crew[k].low, crew[k].high);
+      particles.CopyEntries(crew[k].StoreAfter(next - 1), crew[k].low, crew[k].high);
     storeBehind = false;
   }
 
@@ -454,8 +309,8 @@ struct FrameWorkers::Crew {
     bool whole = watched;
     if (own) {
       Worker& w = crew[workers];
-      const StoreCopy& from = w.StoreBefore(frame);
-      PlanFrame(from.View(), count, pi, map, w.kept, &w.plan, w.low, w.high);
+      const ParticleStore& from = w.StoreBefore(frame);
+      PlanFrame(from, count, pi, map, w.kept, &w.plan, w.low, w.high);
       KeepPlots(w.plan, &w.kept);
       visits[workers] = RecordAndMoveOn(w, from, w.StoreAfter(frame), &w.staged, w.staged.places,
                                         w.staged.spotless, watched);
@@ -508,7 +363,7 @@ int FrameWorkersFor(float count) {
 
 FrameWorkers::FrameWorkers(uint64_t firstFrame) {
   if (const int n = FrameWorkersFor(pointsPerColor); n > 0)
-    crew_ = std::make_unique<Crew>(n, ProgramStore(), firstFrame);
+    crew_ = std::make_unique<Crew>(n, particles, firstFrame);
 }
 
 FrameWorkers::~FrameWorkers() = default;

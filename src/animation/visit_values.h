@@ -103,7 +103,7 @@ inline Place ExactPlace(float r, float a, float h) {
 
 // The plan's vector pass (frame_lanes.cpp): the first visits of particles plan->low..top into
 // plan->visits[0], with plan->lanes.open marking the lanes left to the long way.
-void PlanLanes(const StoreView& store, int slot, const AngleStep& step,
+void PlanLanes(const ParticleStore& store, int slot, const AngleStep& step,
                const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan);
 
 // The first visits' new plots kept, in place of each particle's older kept plot.

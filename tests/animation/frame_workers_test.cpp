@@ -27,6 +27,7 @@
 #include "platform/program.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
+#include "support/plain_rules.h"
 
 namespace helix16 {
 namespace {
@@ -39,8 +40,7 @@ struct Snapshot {
   float elapsedSeconds, statsVisible;
   uint64_t safePoints;
   uint64_t pixels;  // a hash of the screen
-  float store[6][kParticleEntries];
-  float history[kHistorySlots][kHistoryComponents][kParticleEntries];
+  ParticleStore store;
 };
 
 uint64_t safePointsPassed = 0;
@@ -67,9 +67,7 @@ Snapshot Take() {
     hash = (hash ^ word) * 1099511628211u;
   }
   s.pixels = hash;
-  const float* arrays[] = {radius, angle, height, radiusStep, heightStep, colorGroup};
-  for (int a = 0; a < 6; ++a) std::memcpy(s.store[a], arrays[a], sizeof s.store[a]);
-  std::memcpy(s.history, history, sizeof s.history);
+  s.store = particles;
   return s;
 }
 
@@ -81,11 +79,8 @@ std::string Difference(const Snapshot& mine, const Snapshot& theirs) {
   if (mine.safePoints != theirs.safePoints)
     return std::to_string(mine.safePoints) + " safe points instead of " +
            std::to_string(theirs.safePoints);
-  for (int a = 0; a < 6; ++a)
-    for (int p = 0; p < kParticleEntries; ++p)
-      if (std::memcmp(&mine.store[a][p], &theirs.store[a][p], sizeof(float)) != 0)
-        return "store array " + std::to_string(a) + " at " + std::to_string(p);
-  if (std::memcmp(mine.history, theirs.history, sizeof mine.history) != 0) return "history";
+  if (std::string differs = testing::StoreDifference(mine.store, theirs.store); !differs.empty())
+    return differs;
   if (mine.pixels != theirs.pixels) return "screen";
   if (std::memcmp(&mine, &theirs, sizeof mine) != 0) return "statistics";
   return "";
@@ -304,13 +299,11 @@ TEST_F(FrameWorkersTest, TheStoreIsUpToDateForAHookAndAtTheEnd) {
       frames.Step();
       events.SetSafePointHook(nullptr, nullptr);
       ASSERT_TRUE(looked);
-      EXPECT_EQ(std::memcmp(seen.store, atHook.store, sizeof seen.store), 0);
-      EXPECT_EQ(std::memcmp(seen.history, atHook.history, sizeof seen.history), 0);
+      EXPECT_EQ(testing::StoreDifference(seen.store, atHook.store), "");
       for (int frame = 2; frame <= kMore; ++frame) frames.Step();
     }
     const Snapshot end = Take();
-    EXPECT_EQ(std::memcmp(end.store, atEnd.store, sizeof end.store), 0);
-    EXPECT_EQ(std::memcmp(end.history, atEnd.history, sizeof end.history), 0);
+    EXPECT_EQ(testing::StoreDifference(end.store, atEnd.store), "");
   }
 }
 

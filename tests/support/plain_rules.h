@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "animation/particles.h"
 #include "arithmetic/extended.h"
@@ -15,18 +17,11 @@
 
 namespace helix16::testing {
 
-struct PlainStore {
-  float radius[kParticleEntries] = {}, angle[kParticleEntries] = {}, height[kParticleEntries] = {};
-  float radiusStep[kParticleEntries] = {}, heightStep[kParticleEntries] = {},
-        colorGroup[kParticleEntries] = {};
-  float history[kHistorySlots][kHistoryComponents][kParticleEntries] = {};
-};
-
 class PlainRules {
  public:
   using Ext = long double;
 
-  PlainStore store;
+  ParticleStore store = {};
   double framesDrawn = 0, circlesDrawn = 0;
   float count = 0;  // pointsPerColor
   double pi = 0;
@@ -180,11 +175,28 @@ class PlainRules {
   }
 };
 
-// The first entry in which two arrays of singles differ in their bits, or -1.
-inline int FirstDifference(const float* a, const float* b, int n) {
-  for (int k = 0; k < n; ++k)
-    if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0) return k;
-  return -1;
+// The first entry in which two stores differ in their bits, field by field in the store's order,
+// as "radius[17]: 0.5 against 0.25" or "history[1][2][17]: ..."; empty when they agree bit for
+// bit.
+inline std::string StoreDifference(const ParticleStore& a, const ParticleStore& b) {
+  std::string found;
+  ParticleStore::ForEachField([&](const char* name, auto member) {
+    const auto left = ParticleStore::Line(a, member), right = ParticleStore::Line(b, member);
+    for (size_t k = 0; k < left.size() && found.empty(); ++k) {
+      if (std::memcmp(&left[k], &right[k], sizeof(float)) == 0) continue;
+      found = name;
+      const size_t arrays = left.size() / kParticleEntries;
+      const size_t array = k / kParticleEntries;
+      if (arrays > 1)  // the history: slot, then component
+        found += "[" + std::to_string(array / kHistoryComponents) + "][" +
+                 std::to_string(array % kHistoryComponents) + "]";
+      char values[64];
+      std::snprintf(values, sizeof values, "]: %.9g against %.9g", double(left[k]),
+                    double(right[k]));
+      found += "[" + std::to_string(k % kParticleEntries) + values;
+    }
+  });
+  return found;
 }
 
 }  // namespace helix16::testing

@@ -94,8 +94,9 @@ std::string StateJson(bool waitingForInput, uint64_t safePoints) {
   const struct {
     const char* name;
     const float* values;
-  } arrays[] = {{"radius", radius},         {"angle", angle},           {"height", height},
-                {"radiusStep", radiusStep}, {"heightStep", heightStep}, {"colorGroup", colorGroup}};
+  } arrays[] = {{"radius", particles.radius},         {"angle", particles.angle},
+                {"height", particles.height},         {"radiusStep", particles.radiusStep},
+                {"heightStep", particles.heightStep}, {"colorGroup", particles.colorGroup}};
   for (const auto& array : arrays) {
     key(array.name);
     AppendArray(&out, array.values, kParticleEntries);
@@ -106,7 +107,7 @@ std::string StateJson(bool waitingForInput, uint64_t safePoints) {
     out += slot > 0 ? ",[" : "[";
     for (int component = 0; component < kHistoryComponents; ++component) {
       if (component > 0) out += ',';
-      AppendArray(&out, history[slot][component], kParticleEntries);
+      AppendArray(&out, particles.history[slot][component], kParticleEntries);
     }
     out += ']';
   }
