@@ -131,7 +131,7 @@ class FrameSafePointsTest : public testing::SystemFixture {
   // commit is the one-thread frame's).
   void CompareFrames(int frames, Watcher watcher = Watcher::kHook, int workers = 0) {
     SetFrameWorkers(workers);
-    FrameWorkers planned;
+    FrameEngine planned;
     for (int frame = 1; frame <= frames; ++frame) {
       std::vector<Seen> expected, got;
       ref_.seen = &expected;

@@ -235,7 +235,7 @@ TEST_P(FrameWorkersAgreement, WithTheOneThreadFrameFrameByFrame) {
   int frame = 1;
   {
     SetFrameWorkers(c.workers);
-    FrameWorkers frames(c.firstFrame);
+    FrameEngine frames(c.firstFrame);
     EXPECT_EQ(frames.Workers(), c.workers);
     for (; frame <= c.frames && difference.empty(); ++frame) {
       Signals(frame);
@@ -287,7 +287,7 @@ TEST_F(FrameWorkersTest, TheStoreIsUpToDateForAHookAndAtTheEnd) {
     looked = false;
     {
       SetFrameWorkers(c.workers);
-      FrameWorkers frames;
+      FrameEngine frames;
       for (int frame = 1; frame <= kUnwatched; ++frame) frames.Step();
       // A hook that looks at the store once, at the first safe point of the next frame.
       events.SetSafePointHook(
@@ -316,7 +316,7 @@ TEST_F(FrameWorkersTest, F10InAFrameStopsEveryWorker) {
   SetFrameWorkers(3);
   bool ended = false;
   try {
-    FrameWorkers frames;
+    FrameEngine frames;
     EXPECT_EQ(Threads(), before + 3);
     for (int frame = 1; frame <= 1000; ++frame) {
       if (frame == 40) events.SignalKey(10);
@@ -336,7 +336,7 @@ TEST_F(FrameWorkersTest, SleepingWorkersAreWokenToStop) {
   const int before = Threads();
   SetFrameWorkers(2);
   {
-    FrameWorkers frames;
+    FrameEngine frames;
     frames.Step();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     frames.Step();
@@ -350,7 +350,7 @@ TEST_F(FrameWorkersTest, WithoutWorkersTheFramesAreFrameStep) {
   Start(100);
   SetFrameWorkers(0);
   const int before = Threads();
-  FrameWorkers frames;
+  FrameEngine frames;
   EXPECT_EQ(frames.Workers(), 0);
   EXPECT_EQ(Threads(), before);
   frames.Step();

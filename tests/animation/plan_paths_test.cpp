@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "animation/frame_plan.h"
+#include "animation/frame/plan.h"
 #include "animation/frame_step.h"
 #include "animation/particles.h"
 #include "animation/startup.h"

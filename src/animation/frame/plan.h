@@ -126,73 +126,14 @@ inline bool Trailing(float count) {
 
 // The plan of a frame from the store, the count, pi and the window's map; reads the kept plots.
 // Only the visits of particles low..high are planned: all of them unless told, a part of the
-// frame when the parts are planned apart (frame_workers.h).
+// frame when the parts are planned apart (workers.cpp).
 void PlanFrame(const ParticleStore& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan, int low = 0,
                int high = kParticleEntries - 1);
 // The plan's new plots kept for the erases of the frames to come, once the frame is committed.
 void KeepPlots(const FramePlan& plan, KeptPlots* kept);
-// The frame's counters, circles and store writes, with every safe point.
-void CommitFrame(const FramePlan& plan);
-
-// A frame planned in parts, each part a range of particles planned apart (frame_workers.h) and
-// handed over as its visits one by one, in visiting order: runs[partOf[p]] holds the visits of
-// particle p's part.
+// A visit of a frame planned in parts as a record of its own (brief.h).
 using VisitRecord = VisitTable<1>;
-
-// A visit in brief: what its commit needs while nothing but the handlers watches the safe points
-// and the parts' copies of the store take the store writes: its circles' spots and the new
-// image's attribute, and how many safe points come before each circle's and after the last (the
-// commit's own steps, counted). A circle in view without a spot has its place in the part's
-// places of circles without a spot, one after another in visiting order; the places of every
-// circle, for one whose spot no longer stands when it is drawn, are in the part's BriefPlaces
-// at `slot`.
-struct BriefRecord {
-  static constexpr uint8_t kRadiusBits = 3, kEraseInView = 64, kDrawInView = 128;
-  static constexpr uint16_t kSecond = 0x8000, kParticle = 0x7FFF;  // in slot: a second visit
-  int32_t eraseCentre, drawCentre;
-  int16_t attribute;
-  uint16_t slot;    // the particle, and kSecond
-  uint8_t shape;    // the erase's pixel radius, the new one's above it, and the view tests
-  uint8_t owed[3];  // before the erase's circle, before the new one's, after it
-};
-static_assert(sizeof(BriefRecord) == 16);
-// The places of the circles of each particle's first visits and of its second ones.
-struct BriefPlaces {
-  float erase[3][kLanes], draw[3][kLanes];  // x, y and the dot radius
-};
-// The commit looks kBriefAhead records past the one it commits.
-inline constexpr int kBriefAhead = 32;
-// The visits of a plan of a part of the frame in visiting order: in brief
-// into `briefs`, whole into `records` unless it is null, the places of their circles in view
-// without a spot into `spotless`; and `to`, as `from` stood, moved on by them as the commit moves
-// the program's store (CommitVisit, writing apart). What a frame never writes (the colour groups,
-// the oldest slot while it is not shifted, the particles it does not visit) `to` must hold as
-// `from` does: the copies of a part all start from one store. Gives the visits.
-int RecordPart(const FramePlan& plan, const ParticleStore& from, ParticleStore* to,
-               BriefRecord* briefs, VisitRecord* records, CirclePlace* spotless);
-// The places of slots low..top.
-void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],
-              float (&draw)[3][kLanes]);
-
-struct PlannedParts {
-  float first = 0;  // as FramePlan's
-  bool trailing = false;
-  const uint8_t* partOf = nullptr;
-  const VisitRecord* const* runs = nullptr;
-  // The same visits in brief, part by part in visiting order, and the window of their spots.
-  int parts = 0;
-  const BriefRecord* const* briefs = nullptr;
-  const BriefPlaces* const* places = nullptr;    // [2] for each part
-  const CirclePlace* const* spotless = nullptr;  // of each part's circles without a spot
-  const int* visits = nullptr;                   // of each part
-  uint32_t window = 0;
-};
-// With every store write, for a run watched by a hook: the store must be the one the frames
-// so far have left.
-void CommitFrame(const PlannedParts& plan);
-// While nothing but the handlers watches: the store writes are left to the parts' copies.
-void CommitInBrief(const PlannedParts& plan);
 
 // The vector passes the plan can take on this machine, for tests: the baseline and each wider
 // one the processor has. The plan takes the widest unless told.

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "animation/frame_plan.h"
+#include "animation/frame/plan.h"
 #include "animation/particles.h"
 #include "arithmetic/extended.h"
 #include "arithmetic/floored_quotient.h"

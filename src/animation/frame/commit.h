@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "animation/frame_plan.h"
+#include "animation/frame/plan.h"
+#include "animation/frame/visit_values.h"
 #include "animation/particles.h"
-#include "animation/visit_values.h"
 #include "platform/surface.h"
 #include "rendering/plot.h"
 
@@ -178,5 +178,12 @@ template <bool kWatched, StoreWrites kWrites, typename Run, typename Visit>
     to.heightStep[p] = from.heightStep[p];
   }
 }
+
+struct PlannedParts;
+// The frame's counters, circles and store writes into `store`, with every safe point: of a whole
+// plan, or of the whole visits of a frame planned in parts, for a run watched by a hook (the store
+// must then be the one the frames so far have left).
+void CommitFrame(const FramePlan& plan, ParticleStore* store);
+void CommitFrame(const PlannedParts& plan, ParticleStore* store);
 
 }  // namespace helix16

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "animation/frame_plan.h"
-#include "animation/visit_values.h"
+#include "animation/frame/plan.h"
+#include "animation/frame/visit_values.h"
 #include "rendering/plot.h"
 
 namespace helix16 {

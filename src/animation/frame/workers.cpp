@@ -1,4 +1,4 @@
-// Frames planned ahead on other cores (frame_workers.h).
+// Frames planned ahead on other cores (frame_workers.h, workers.h).
 //
 // Each worker owns a part of the particles, low..high, copies of those entries of the store and
 // its own kept plots. For frame after frame it plans its part from the copy the frame before left
@@ -21,12 +21,12 @@
 // and the system thread's count of committed ones lie on lines of their own, and each side reads
 // the other's count only when the count it read last no longer lets it go on. A part's records
 // lie one after another in visiting order, so the system thread reads them as one stream and
-// asks for them well ahead (CommitInBrief and VisitReader in frame_step.cpp). They are made in
-// the worker's own memory and copied into the slot at once (the library's memcpy writes whole
+// asks for them well ahead (CommitInBrief in brief.cpp, VisitReader in commit.cpp). They are made
+// in the worker's own memory and copied into the slot at once (the library's memcpy writes whole
 // lines without first taking them back from the system thread's cache): written into the slot
 // one by one they bounced between the cores, and stores that pass by the caches left the system
 // thread reading every line from memory (docs/performance.md).
-#include "animation/frame_workers.h"
+#include "animation/frame/workers.h"
 
 #include <emmintrin.h>
 #include <sched.h>
@@ -38,9 +38,11 @@
 #include <iterator>
 #include <thread>
 
-#include "animation/frame/commit_visit.h"
-#include "animation/frame_plan.h"
+#include "animation/frame/brief.h"
+#include "animation/frame/commit.h"
+#include "animation/frame/plan.h"
 #include "animation/frame_step.h"
+#include "animation/frame_workers.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "arithmetic/extended.h"
@@ -67,8 +69,8 @@ constexpr size_t kLine = 64;
 constexpr int kSpins = 1 << 7;
 constexpr int kYields = 1 << 10;
 // The bytes at the start of each part's records asked for before the commit begins: as far as
-// the commit asks ahead within a part (VisitReader in frame_step.cpp).
-constexpr size_t kRunAhead = 17 * sizeof(VisitRecord);
+// the commit asks ahead within a part.
+constexpr size_t kRunAhead = (kRecordsAhead + 1) * sizeof(VisitRecord);
 
 // The workers that pay, by the particles a frame visits (medians of alternated runs,
 // docs/performance.md, "Frames planned on other cores"): two from 60 particles (below, handing
@@ -96,6 +98,8 @@ struct alignas(kLine) Run {
   BriefPlaces places[2];  // of the part's first visits and of its second ones
   // The places of the circles in view without a spot, in visiting order: two a visit at most.
   alignas(kLine) CirclePlace spotless[4 * kParticleEntries];
+
+  PartFrame Frame() const { return {records, briefs, places, spotless, visits}; }
 };
 
 // Waits until ready() or stop: a short spin (a frame's wait on a core of its own), then giving
@@ -142,27 +146,76 @@ int ChosenFrameWorkers(float count, int cores) {
   return 0;
 }
 
-struct FrameWorkers::Crew {
-  struct alignas(kLine) Worker {
-    // Written by the worker, read by the system thread; a line of its own.
-    alignas(kLine) std::atomic<uint32_t> planned{0};  // frames handed over
-    alignas(kLine) int low = 0, high = 0;
-    std::thread thread;
-    // The part's store as each frame of the ring leaves it: frame f is planned from the copy of
-    // frame f - 1 and moves on into its own, which stays as it is until frame f + kSlots.
-    ParticleStore stores[kSlots];
-    KeptPlots kept;
-    FramePlan plan;
-    uint32_t committed = 0;  // the latest count of committed frames this worker has read
-    Run staged;              // the frame's records, made here and copied to the ring at once
-    Run ring[kSlots];
+namespace {
 
-    const ParticleStore& StoreBefore(uint64_t frame) const {
-      return stores[(frame + kSlots - 1) % kSlots];
-    }
-    ParticleStore& StoreAfter(uint64_t frame) { return stores[frame % kSlots]; }
-  };
+// A worker's ring: the frames it has planned, each in a slot, handed over to the system thread
+// in order. A slot is written only while it is free and read only once it is handed over; the
+// two counts lie on lines of their own, and each side reads the other's count only when the one
+// it read last no longer lets it go on.
+struct alignas(kLine) Ring {
+  // Written by the worker, read by the system thread.
+  alignas(kLine) std::atomic<uint32_t> planned{0};  // frames handed over
+  // The worker's own: the latest count of committed frames it has read.
+  alignas(kLine) uint32_t committed = 0;
+  // The system thread's own: the latest count of planned frames it has read.
+  alignas(kLine) uint32_t seen = 0;
+  Run slots[kSlots];
 
+  Run& Slot(uint64_t frame) { return slots[frame % kSlots]; }
+
+  // The worker: waits for a free slot for `frame`, until the commit is kDepth frames behind.
+  bool AwaitFree(uint32_t frame, const std::atomic<uint32_t>& commits,
+                 const std::atomic<bool>& stop) {
+    return frame - committed < kDepth || Await(commits, stop, [&] {
+             committed = commits.load(std::memory_order_acquire);
+             return frame - committed < kDepth;
+           });
+  }
+  void HandOver(uint32_t frame) {
+    planned.store(frame + 1, std::memory_order_release);
+    planned.notify_one();
+  }
+  // The system thread: waits until `frame` is handed over.
+  void AwaitPlanned(uint32_t frame, const std::atomic<bool>& stop) {
+    if (seen != frame) return;
+    Await(planned, stop, [&] {
+      seen = planned.load(std::memory_order_acquire);
+      return seen != frame;
+    });
+  }
+};
+
+// One part of the particles, low..high, and what its planner keeps from frame to frame.
+struct alignas(kLine) Part {
+  int low = 0, high = 0;
+  // The part's store as each frame of the ring leaves it: frame f is planned from the copy of
+  // frame f - 1 and moves on into its own, which stays as it is until frame f + kSlots.
+  ParticleStore stores[kSlots];
+  KeptPlots kept;
+  FramePlan plan;
+  Run staged;  // the frame's records, made here and copied to the ring at once
+
+  const ParticleStore& StoreBefore(uint64_t frame) const {
+    return stores[(frame + kSlots - 1) % kSlots];
+  }
+  ParticleStore& StoreAfter(uint64_t frame) { return stores[frame % kSlots]; }
+
+  // Frame `frame` of the part planned from the store the frame before left: its plots kept, its
+  // records made (whole too when asked, the places into `into`), its copy of the store moved on.
+  int Plan(uint64_t frame, const FrameInputs& in, bool whole, Run* into) {
+    const ParticleStore& from = StoreBefore(frame);
+    PlanFrame(from, in.count, in.pi, in.map, kept, &plan, low, high);
+    KeepPlots(plan, &kept);
+    for (int t = 0; t < (plan.twice ? 2 : 1); ++t)
+      PlacesOf(plan.visits[t], plan.low, plan.top, into->places[t].erase, into->places[t].draw);
+    return RecordPart(plan, from, &StoreAfter(frame), staged.briefs,
+                      whole ? staged.records : nullptr, into->spotless);
+  }
+};
+
+}  // namespace
+
+struct FrameCrew::Crew {
   // Written by the system thread, read by the workers; lines of their own.
   alignas(kLine) std::atomic<uint32_t> committed{0};  // frames committed; changed to wake at stop
   alignas(kLine) std::atomic<bool> stop{false};
@@ -174,184 +227,147 @@ struct FrameWorkers::Crew {
   // threads hand each other are the low 32 bits, compared only for equality and short distances.
   alignas(kLine) uint64_t next = 0;
   const uint64_t firstFrame;  // where the count starts, read by the workers
+  const FrameInputs in;
   int workers = 0;
-  int own = 0;  // 1 when the system thread plans a part too
-  PlannedParts parts;
-  uint8_t partOf[kParticleEntries] = {};
-  const VisitRecord* runs[kMostFrameWorkers] = {};
-  const BriefRecord* briefs[kMostFrameWorkers] = {};
-  const BriefPlaces* places[kMostFrameWorkers] = {};
-  const CirclePlace* spotless[kMostFrameWorkers] = {};
-  int visits[kMostFrameWorkers] = {};
+  int own = 0;               // 1 when the system thread plans a part too
   bool storeBehind = false;  // the store lacks the writes of frames committed in brief
-  uint32_t planned[kMostFrameWorkers] = {};  // the latest count of each worker's read here
-  std::unique_ptr<Worker[]> crew;
+  PlannedParts planned;
+  uint8_t partOf[kParticleEntries] = {};
+  PartFrame frames[kMostFrameWorkers];  // the parts of the frame being committed
+  std::unique_ptr<Part[]> parts;        // the workers' parts, then the system thread's own
+  std::unique_ptr<Ring[]> rings;        // the workers'
+  std::thread threads[kMostFrameWorkers];
 
-  float count = 0;
-  double pi = 0;
-  platform::SpotMap map;
-
-  // The part's visits in brief into the run, and whole too when asked, in visiting order; their
-  // circles' places into `places`, and those of circles without a spot into `spotless`; and the
-  // part's copy of the store, as `from` stood, moved on by them into `to` as the commit moves the
-  // program's store. Gives the visits.
-  static int RecordAndMoveOn(const Worker& w, const ParticleStore& from, ParticleStore& to,
-                             Run* run, BriefPlaces* places, CirclePlace* spotless, bool whole) {
-    const FramePlan& plan = w.plan;
-    for (int t = 0; t < (plan.twice ? 2 : 1); ++t)
-      PlacesOf(plan.visits[t], plan.low, plan.top, places[t].erase, places[t].draw);
-    return RecordPart(plan, from, &to, run->briefs, whole ? run->records : nullptr, spotless);
-  }
-
-  void Plan(Worker& w) {
+  // A worker, frame after frame: a free slot, the part planned, its records copied into the slot
+  // at once, the slot handed over.
+  void Work(int k) {
+    Part& part = parts[k];
+    Ring& ring = rings[k];
     for (uint64_t frame = firstFrame;; ++frame) {
-      // A free slot: the count read last time tells, until the worker is kDepth frames ahead.
       const uint32_t count32 = static_cast<uint32_t>(frame);
-      if (count32 - w.committed >= kDepth && !Await(committed, stop, [&] {
-            w.committed = committed.load(std::memory_order_acquire);
-            return count32 - w.committed < kDepth;
-          }))
-        return;
+      if (!ring.AwaitFree(count32, committed, stop)) return;
       if (stop.load(std::memory_order_relaxed)) return;
-      const ParticleStore& from = w.StoreBefore(frame);
-      ParticleStore& to = w.StoreAfter(frame);
-      PlanFrame(from, count, pi, map, w.kept, &w.plan, w.low, w.high);
-      KeepPlots(w.plan, &w.kept);
       const bool whole = wantWhole.load(std::memory_order_relaxed);
-      Run& slot = w.ring[frame % kSlots];
+      Run& slot = ring.Slot(frame);
       // The places go straight into the slot: they are copied in whole ranges or are few, and
       // the system thread reads them only to draw a circle the long way.
-      const int n = RecordAndMoveOn(w, from, to, &w.staged, slot.places, slot.spotless, whole);
-      if (whole) std::memcpy(slot.records, w.staged.records, n * sizeof(VisitRecord));
-      std::memcpy(slot.briefs, w.staged.briefs, n * sizeof(BriefRecord));
+      const int n = part.Plan(frame, in, whole, &slot);
+      if (whole) std::memcpy(slot.records, part.staged.records, n * sizeof(VisitRecord));
+      std::memcpy(slot.briefs, part.staged.briefs, n * sizeof(BriefRecord));
       slot.visits = n;
       slot.whole = whole;
-      w.planned.store(count32 + 1, std::memory_order_release);
-      w.planned.notify_one();
+      ring.HandOver(count32);
     }
   }
 
   // With one worker, the system thread plans the lowest quarter itself: the worker, with the
-  // whole plan and its hand-over, would otherwise set the pace while the commit waits (on two
-  // cores, against no part of its own, 1.11 x at 30 points a colour and 1.09 x at 60; at 100 the
-  // same as a seventh, docs/performance.md).
+  // whole plan and its hand-over, would otherwise set the pace while the commit waits.
   static constexpr int kOwnShareOfOne = 4;
 
-  Crew(int n, const ParticleStore& store, uint64_t firstFrame)
+  Crew(const FrameInputs& inputs, int n, uint64_t firstFrame)
       : next(firstFrame),
         firstFrame(firstFrame),
+        in(inputs),
         workers(n),
-        own(n == 1 && Visited(pointsPerColor) >= kOwnShareOfOne ? 1 : 0),
-        crew(new Worker[n + own]) {
-    count = pointsPerColor;
-    pi = helix16::pi;
-    map = platform::surface.Spots();
-    parts.first = FourFold(count);
-    parts.trailing = Trailing(count);
-    parts.partOf = partOf;
-    parts.runs = runs;
-    parts.parts = n + own;
-    parts.briefs = briefs;
-    parts.places = places;
-    parts.spotless = spotless;
-    parts.visits = visits;
-    parts.window = map.window;
+        own(n == 1 && Visited(inputs.count) >= kOwnShareOfOne ? 1 : 0),
+        parts(new Part[n + own]),
+        rings(new Ring[n]) {
+    planned.first = FourFold(in.count);
+    planned.trailing = Trailing(in.count);
+    planned.partOf = partOf;
+    planned.parts = frames;
+    planned.count = n + own;
+    planned.window = in.map.window;
     wantWhole.store(platform::events.Watched(), std::memory_order_relaxed);
     // Equal parts of 1..top, the highest first (the commit meets them in that order), and the
     // system thread's own below them.
-    const int top = Visited(count);
+    const int top = Visited(in.count);
     const int shared = own ? top - top / kOwnShareOfOne : top;
     for (int k = 0; k < n + own; ++k) {
-      Worker& w = crew[k];
-      w.high = k < n ? top - shared * k / n : top - shared;
-      w.low = k < n ? top - shared * (k + 1) / n + 1 : 1;
-      for (int p = w.low; p <= w.high; ++p) partOf[p] = static_cast<uint8_t>(k);
-      for (ParticleStore& copy : w.stores) copy = store;
+      Part& part = parts[k];
+      part.high = k < n ? top - shared * k / n : top - shared;
+      part.low = k < n ? top - shared * (k + 1) / n + 1 : 1;
+      for (int p = part.low; p <= part.high; ++p) partOf[p] = static_cast<uint8_t>(k);
+      for (ParticleStore& copy : part.stores) copy = *in.store;
     }
     const uint32_t first32 = static_cast<uint32_t>(firstFrame);
     committed.store(first32, std::memory_order_relaxed);
     for (int k = 0; k < n; ++k) {
-      crew[k].planned.store(first32, std::memory_order_relaxed);
-      crew[k].committed = first32;
-      planned[k] = first32;
+      rings[k].planned.store(first32, std::memory_order_relaxed);
+      rings[k].committed = rings[k].seen = first32;
     }
     // The threads start after everything they read is set (std::thread's start orders it).
-    for (int k = 0; k < n; ++k) crew[k].thread = std::thread([this, k] { Plan(crew[k]); });
+    for (int k = 0; k < n; ++k) threads[k] = std::thread([this, k] { Work(k); });
   }
 
   ~Crew() {
     stop.store(true, std::memory_order_release);
     committed.fetch_add(1, std::memory_order_release);  // wakes a worker asleep on a full ring
     committed.notify_all();
-    for (int k = 0; k < workers; ++k) crew[k].thread.join();
+    for (int k = 0; k < workers; ++k) threads[k].join();
     BringStoreUpToDate();
   }
 
-  // The program's store as the frames committed so far left it: each part's entries in the copy
-  // of the last of them (a copy stays as its frame left it until the frame kSlots later, which
-  // no worker reaches before the next commit).
+  // The store as the frames committed so far left it: each part's entries in the copy of the last
+  // of them (a copy stays as its frame left it until the frame kSlots later, which no worker
+  // reaches before the next commit).
   void BringStoreUpToDate() {
     if (!storeBehind) return;
     for (int k = 0; k < workers + own; ++k)
-      particles.CopyEntries(crew[k].StoreAfter(next - 1), crew[k].low, crew[k].high);
+      in.store->CopyEntries(parts[k].StoreAfter(next - 1), parts[k].low, parts[k].high);
     storeBehind = false;
   }
 
-  void Step() {
+  // Each part's frame, into `frames`: the system thread's own planned now, each worker's taken
+  // from its ring once handed over, and the start of its records asked for. True when every part
+  // came whole.
+  bool CollectParts(uint64_t frame, bool watched) {
+    bool whole = watched;
+    if (own) {
+      Part& part = parts[workers];
+      Run& run = part.staged;
+      run.visits = part.Plan(frame, in, watched, &run);
+      run.whole = watched;
+      frames[workers] = run.Frame();
+    }
+    for (int k = 0; k < workers; ++k) {
+      rings[k].AwaitPlanned(static_cast<uint32_t>(frame), stop);
+      const Run& slot = rings[k].Slot(frame);
+      frames[k] = slot.Frame();
+      whole &= slot.whole;
+      // The start of each run, asked for now: the commit reads further ahead as it goes.
+      const char* start = watched ? reinterpret_cast<const char*>(slot.records)
+                                  : reinterpret_cast<const char*>(slot.briefs);
+      for (size_t b = 0; b < kRunAhead; b += kLine) __builtin_prefetch(start + b);
+      if (!watched) __builtin_prefetch(slot.spotless);
+    }
+    return whole;
+  }
+
+  bool Step() {
     const uint64_t frame = next;
-    const uint32_t count32 = static_cast<uint32_t>(frame);
-    // A hook sees the store at every safe point: the frame's store writes are made by the commit
-    // of its whole visits, on a store brought up to date first.
+    // A hook sees the store at every safe point: the frame's store writes are then made by the
+    // commit of its whole visits, on a store brought up to date first.
     const bool watched = platform::events.Watched();
     if (watched != wantWhole.load(std::memory_order_relaxed))
       wantWhole.store(watched, std::memory_order_relaxed);
     if (watched) BringStoreUpToDate();
-    bool whole = watched;
-    if (own) {
-      Worker& w = crew[workers];
-      const ParticleStore& from = w.StoreBefore(frame);
-      PlanFrame(from, count, pi, map, w.kept, &w.plan, w.low, w.high);
-      KeepPlots(w.plan, &w.kept);
-      visits[workers] = RecordAndMoveOn(w, from, w.StoreAfter(frame), &w.staged, w.staged.places,
-                                        w.staged.spotless, watched);
-      runs[workers] = w.staged.records;
-      briefs[workers] = w.staged.briefs;
-      places[workers] = w.staged.places;
-      spotless[workers] = w.staged.spotless;
-    }
-    for (int k = 0; k < workers; ++k) {
-      Worker& w = crew[k];
-      if (planned[k] == count32)
-        Await(w.planned, stop, [&] {
-          planned[k] = w.planned.load(std::memory_order_acquire);
-          return planned[k] != count32;
-        });
-      const Run& slot = w.ring[frame % kSlots];
-      runs[k] = slot.records;
-      briefs[k] = slot.briefs;
-      places[k] = slot.places;
-      spotless[k] = slot.spotless;
-      visits[k] = slot.visits;
-      whole &= slot.whole;
-      // The start of each run, asked for now: the commit reads further ahead as it goes.
-      const char* start = watched ? reinterpret_cast<const char*>(runs[k])
-                                  : reinterpret_cast<const char*>(briefs[k]);
-      for (size_t b = 0; b < kRunAhead; b += kLine) __builtin_prefetch(start + b);
-      if (!watched) __builtin_prefetch(slot.spotless);
-    }
+    // 1. Collect the parts.
+    const bool whole = CollectParts(frame, watched);
+    // 2. Commit them: whole while a hook watches, else in brief with the store writes left to
+    // the parts' copies. A hook that came while the parts were planned in brief leaves the
+    // frame to the caller, on the store brought up to date.
     if (whole) {
-      CommitFrame(parts);
-    } else if (watched) {
-      // A hook came while these frames were planned in brief: the frame is the one-thread
-      // frame's, on the store brought up to date (the parts' copies move on the same way).
-      FrameStep();
-    } else {
-      CommitInBrief(parts);
+      CommitFrame(planned, in.store);
+    } else if (!watched) {
+      CommitInBrief(planned);
       storeBehind = true;
     }
+    // 3. Free the slots of the frame before.
     next = frame + 1;
     committed.store(static_cast<uint32_t>(next), std::memory_order_release);
     committed.notify_all();
+    return whole || !watched;
   }
 };
 
@@ -361,26 +377,21 @@ int FrameWorkersFor(float count) {
   return std::max(0, std::min({n, Visited(count), kMostFrameWorkers}));
 }
 
-FrameWorkers::FrameWorkers(uint64_t firstFrame) {
-  if (const int n = FrameWorkersFor(pointsPerColor); n > 0)
-    crew_ = std::make_unique<Crew>(n, particles, firstFrame);
+FrameCrew::FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame)
+    : crew_(std::make_unique<Crew>(inputs, workers, firstFrame)) {}
+
+FrameCrew::~FrameCrew() = default;
+
+bool FrameCrew::Step() {
+  return crew_->Step();
 }
 
-FrameWorkers::~FrameWorkers() = default;
-
-void FrameWorkers::Step() {
-  if (crew_ == nullptr)
-    FrameStep();
-  else
-    crew_->Step();
+void FrameCrew::BringStoreUpToDate() {
+  crew_->BringStoreUpToDate();
 }
 
-void FrameWorkers::BringStoreUpToDate() {
-  if (crew_ != nullptr) crew_->BringStoreUpToDate();
-}
-
-int FrameWorkers::Workers() const {
-  return crew_ == nullptr ? 0 : crew_->workers;
+int FrameCrew::Workers() const {
+  return crew_->workers;
 }
 
 }  // namespace helix16
