@@ -1,5 +1,5 @@
 // Fuzz target: frames of the program from any particle store, counters and point count, against
-// the plain rendition of the rules (tests/support/plain_rules.h). The input picks the count (a
+// the plain rendition of the rules (reference/plain_rules.h). The input picks the count (a
 // whole one, a fraction in eighths, whose fourfold can end in one half so that indices are
 // visited twice, or any finite single up to 100), the counters, a number of frames, and edits to
 // the laid-out store: finite singles of any bits, values in and beyond the ranges the frames
@@ -24,16 +24,16 @@
 
 #include "animation/particles.h"
 #include "animation/startup.h"
+#include "plain_rules.h"
 #include "platform/events.h"
 #include "platform/program.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
-#include "support/plain_rules.h"
 
 namespace {
 
 using namespace helix16;
-using helix16::testing::PlainRules;
+using helix16::reference::PlainRules;
 
 platform::Surface plainScreen;
 PlainRules plain;
@@ -214,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const platform::ProgramExit&) {
       plainFailed = true;
     }
-    if (const std::string differs = testing::StoreDifference(particles, plain.store);
+    if (const std::string differs = reference::StoreDifference(particles, plain.store);
         !differs.empty())
       Fail(differs.c_str(), frame, 0);
     if (std::memcmp(&framesDrawn, &plain.framesDrawn, sizeof(double)) != 0)

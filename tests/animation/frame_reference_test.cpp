@@ -1,4 +1,4 @@
-// Many frames against the plain rendition of the rules (tests/support/plain_rules.h): plain
+// Many frames against the plain rendition of the rules (reference/plain_rules.h): plain
 // loops, a sine and a cosine from the library for every position, nothing remembered. The
 // two run in lockstep, each on a screen of its own; the store and the counters must agree bit for
 // bit after every frame, and the screens pixel for pixel.
@@ -15,9 +15,9 @@
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
+#include "plain_rules.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
-#include "support/plain_rules.h"
 #include "support/replay_runner.h"
 
 namespace helix16 {
@@ -29,10 +29,11 @@ using Ext = long double;
 
 platform::Surface referenceScreen;  // static: the pixels are too many for the stack
 
-using Reference = testing::PlainRules;
+using Reference = reference::PlainRules;
 
 ::testing::AssertionResult SameStore(const Reference& ref) {
-  if (const std::string differs = testing::StoreDifference(particles, ref.store); !differs.empty())
+  if (const std::string differs = reference::StoreDifference(particles, ref.store);
+      !differs.empty())
     return ::testing::AssertionFailure() << differs << " (the program's against the reference's)";
   if (framesDrawn != ref.framesDrawn || circlesDrawn != ref.circlesDrawn)
     return ::testing::AssertionFailure()
@@ -226,7 +227,7 @@ std::vector<float> JsonFloats(const std::string& array) {
       std::copy(values.begin(), values.end(), line.begin());
   });
   if (!missing.empty()) return ::testing::AssertionFailure() << missing;
-  if (const std::string differs = testing::StoreDifference(replayed, ref.store); !differs.empty())
+  if (const std::string differs = reference::StoreDifference(replayed, ref.store); !differs.empty())
     return ::testing::AssertionFailure() << differs << " (the replayed against the reference's)";
   if (testing::JsonNumber(state, "framesDrawn") != ref.framesDrawn ||
       testing::JsonNumber(state, "circlesDrawn") != ref.circlesDrawn)

@@ -1,6 +1,6 @@
 // The safe points of a frame: a handler may run before every assignment, test and call, and at
 // each of those points finds the counters, the screen and the store as the statements before it
-// left them. The plain rendition of the rules (tests/support/plain_rules.h) marks every one of
+// left them. The plain rendition of the rules (reference/plain_rules.h) marks every one of
 // those points in order and notes what is visible there; the frame step, watched through the
 // safe-point hook, must pass the same number of safe points and show the same at each.
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
+#include "plain_rules.h"
 #include "platform/events.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
-#include "support/plain_rules.h"
 
 namespace helix16 {
 namespace {
@@ -50,7 +50,7 @@ uint64_t StoreHash(const ParticleStore& store) {
 platform::Surface referenceScreen;
 
 // The plain rendition, noting what is visible at each of its safe points.
-struct Reference : testing::PlainRules {
+struct Reference : reference::PlainRules {
   uint64_t screenAtStart = 0;
   std::vector<Seen>* seen = nullptr;
 

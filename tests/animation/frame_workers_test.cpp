@@ -23,11 +23,11 @@
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
+#include "plain_rules.h"
 #include "platform/events.h"
 #include "platform/program.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
-#include "support/plain_rules.h"
 
 namespace helix16 {
 namespace {
@@ -79,7 +79,7 @@ std::string Difference(const Snapshot& mine, const Snapshot& theirs) {
   if (mine.safePoints != theirs.safePoints)
     return std::to_string(mine.safePoints) + " safe points instead of " +
            std::to_string(theirs.safePoints);
-  if (std::string differs = testing::StoreDifference(mine.store, theirs.store); !differs.empty())
+  if (std::string differs = reference::StoreDifference(mine.store, theirs.store); !differs.empty())
     return differs;
   if (mine.pixels != theirs.pixels) return "screen";
   if (std::memcmp(&mine, &theirs, sizeof mine) != 0) return "statistics";
@@ -299,11 +299,11 @@ TEST_F(FrameWorkersTest, TheStoreIsUpToDateForAHookAndAtTheEnd) {
       frames.Step();
       events.SetSafePointHook(nullptr, nullptr);
       ASSERT_TRUE(looked);
-      EXPECT_EQ(testing::StoreDifference(seen.store, atHook.store), "");
+      EXPECT_EQ(reference::StoreDifference(seen.store, atHook.store), "");
       for (int frame = 2; frame <= kMore; ++frame) frames.Step();
     }
     const Snapshot end = Take();
-    EXPECT_EQ(testing::StoreDifference(end.store, atEnd.store), "");
+    EXPECT_EQ(reference::StoreDifference(end.store, atEnd.store), "");
   }
 }
 

@@ -11,9 +11,9 @@
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
+#include "plain_rules.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
-#include "support/plain_rules.h"
 
 namespace helix16 {
 namespace {
@@ -28,8 +28,8 @@ class PlanPathsTest : public testing::SystemFixture {
   }
 };
 
-::testing::AssertionResult SameAsRules(const testing::PlainRules& rules) {
-  if (const std::string differs = testing::StoreDifference(particles, rules.store);
+::testing::AssertionResult SameAsRules(const reference::PlainRules& rules) {
+  if (const std::string differs = reference::StoreDifference(particles, rules.store);
       !differs.empty())
     return ::testing::AssertionFailure() << differs << " (the program's against the rules')";
   if (framesDrawn != rules.framesDrawn || circlesDrawn != rules.circlesDrawn)
@@ -54,7 +54,7 @@ TEST_F(PlanPathsTest, EveryPathThisMachineRunsFollowsTheRules) {
       UsePlanPath(path);
       plainScreen.SelectGraphicsMode();
       plainScreen.SetWindow(-320, -240, 319, 239);
-      testing::PlainRules rules;
+      reference::PlainRules rules;
       rules.screen = &plainScreen;
       rules.count = pointsPerColor = count;
       rules.pi = pi;

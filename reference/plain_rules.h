@@ -1,8 +1,9 @@
-// The animation's rules in their plainest form, written from the rules alone for the tests and
-// the fuzz target to hold the program against: the layout, the frame and DrawPoint, every
-// expression in extended precision rounded once where it is stored, a sine and a cosine from
-// the library for every position, nothing remembered from one call to the next. It draws on a
-// screen of its own and can note what is visible at every safe point the rules put in a frame.
+// The animation's rules in their plainest form, written from the rules alone: the one reference
+// that the tests, the fuzz targets and the benchmark's limit hold the program against: the layout,
+// the frame and DrawPoint, every expression in extended precision rounded once where it is stored,
+// a sine and a cosine from the library for every position, nothing remembered from one call to the
+// next. It draws on a screen of its own and can note what is visible at every safe point the rules
+// put in a frame.
 #pragma once
 
 #include <cmath>
@@ -15,7 +16,7 @@
 #include "arithmetic/extended.h"
 #include "platform/surface.h"
 
-namespace helix16::testing {
+namespace helix16::reference {
 
 class PlainRules {
  public:
@@ -199,4 +200,4 @@ inline std::string StoreDifference(const ParticleStore& a, const ParticleStore& 
   return found;
 }
 
-}  // namespace helix16::testing
+}  // namespace helix16::reference
