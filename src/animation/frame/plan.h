@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -23,6 +24,9 @@ namespace helix16 {
 // the vector pass works in whole blocks; the entries past the store stay 0.
 inline constexpr int kLaneBlock = 16;
 inline constexpr int kLanes = (kParticleEntries + kLaneBlock - 1) / kLaneBlock * kLaneBlock;
+// The plan and the kept plots start on a cache line, wherever they are made, so that the vector
+// pass's loads and stores of whole vectors never straddle two lines.
+inline constexpr size_t kLaneAlignment = 64;
 
 // What one visit of each of kSlots particles does, field by field.
 template <int kSlots>
@@ -45,7 +49,7 @@ using VisitPlans = VisitTable<kLanes>;
 // The plots of each particle's last two drawn images, with the polar positions they came from:
 // an erase whose position matches one bit for bit is drawn from it. Nothing about the results
 // depends on what is kept.
-struct KeptPlots {
+struct alignas(kLaneAlignment) KeptPlots {
   uint32_t key[2][3][kLanes] = {};  // radius, angle, height bits
   uint32_t known[2][kLanes] = {};   // the entry holds a settled plot
   uint32_t older[kLanes] = {};
@@ -73,7 +77,7 @@ struct AngleStep {
 };
 }  // namespace visit
 
-struct FramePlan {
+struct alignas(kLaneAlignment) FramePlan {
   float first = 0;        // 4 x pointsPerColor: the index of the first visit
   bool trailing = false;  // slot 1 is shifted into slot 2, which is erased
   int low = 0, top = 0;   // visits[0] holds particles low..top
