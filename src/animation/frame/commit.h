@@ -27,7 +27,7 @@ template <bool kWatched, typename Run>
     run.Owe();
 }
 
-// A visit's plan as the commit reads it: slot k of a table of visits.
+// A visit's plan as the commit reads it: entry k of a table of visits.
 template <typename Table>
 class PlannedVisit {
  public:

@@ -72,12 +72,11 @@ constexpr int kYields = 1 << 10;
 // the commit asks ahead within a part.
 constexpr size_t kRunAhead = (kRecordsAhead + 1) * sizeof(VisitRecord);
 
-// The workers that pay, by the particles a frame visits (medians of alternated runs,
-// docs/performance.md, "Frames planned on other cores"): two from 60 particles (below, handing
-// the plans over costs more than it saves); a third never pays, the commit alone sets the pace.
-// Where only one can be had it pays from 120: it plans three quarters of the particles, the
-// system thread the rest as well as the commit, and below that the two together are slower
-// than the one-thread frame (0.75 to 0.92 x from 60 to 100 particles on two cores).
+// The workers that pay, by the particles a frame visits (measured in alternated runs; the figures
+// are in docs/performance.md): two from 60 particles (below, handing the plans over costs more
+// than it saves); a third never pays, the commit alone sets the pace. Where only one can be had
+// it pays from 120: it plans three quarters of the particles, the system thread the rest as well
+// as the commit, and below that the two together are slower than the one-thread frame.
 constexpr int kTwoPayFrom = 60, kOnePaysFrom = 120;
 
 // The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
