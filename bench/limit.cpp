@@ -1,16 +1,15 @@
 // The limit's recording and replay. The recording runs the plain rendition of the rules
-// (tests/support) with its circles noted instead of drawn, each as the surface would place it.
+// (reference/) with its circles noted instead of drawn, each as the surface would place it.
 #include "limit.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "animation/startup.h"
+#include "plain_rules.h"
 #include "platform/surface.h"
-#include "support/plain_rules.h"
 
 namespace helix16::bench {
 
@@ -35,34 +34,8 @@ struct Recording {
 
 uint8_t frame[kWidth * kHeight];
 
-template <int R, int... K>
-inline void Outline(uint8_t* centre, uint8_t a, std::integer_sequence<int, K...>) {
-  ((centre[kOutlines[R].offset[K]] = a), ...);
-}
-template <int R>
-inline void Outline(uint8_t* centre, uint8_t a) {
-  Outline<R>(centre, a, std::make_integer_sequence<int, kOutlines[R].count>());
-}
-
 inline void Replay(const Circle& c) {
-  uint8_t* centre = frame + c.centre;
-  switch (c.radius) {
-    case 0:
-      Outline<0>(centre, c.attribute);
-      break;
-    case 1:
-      Outline<1>(centre, c.attribute);
-      break;
-    case 2:
-      Outline<2>(centre, c.attribute);
-      break;
-    case 3:
-      Outline<3>(centre, c.attribute);
-      break;
-    default:
-      Outline<4>(centre, c.attribute);
-      break;
-  }
+  StoreSmallOutline(c.radius, frame + c.centre, c.attribute);
 }
 
 // A circle that reaches past an edge: the midpoint walk, clipped.
@@ -80,8 +53,8 @@ LimitResult RunLimit(float pointsPerColor, double seconds, int recorded) {
   static Surface screen;  // only for placing the circles
   screen.SelectGraphicsMode();
   screen.SetWindow(-320, -240, 319, 239);
-  static testing::PlainRules rules;
-  rules = testing::PlainRules{};
+  static reference::PlainRules rules;
+  rules = reference::PlainRules{};
   rules.count = pointsPerColor;
   rules.pi = kProgramPi;
   rules.Layout();

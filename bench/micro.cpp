@@ -108,7 +108,8 @@ void BM_FrameStep100Steady(benchmark::State& state) {
   Prepare(100);
   const long double step = static_cast<long double>(pi) / 50;
   for (int p = 1; p <= 400; ++p)
-    for (int frame = 0; frame < 100000; ++frame) angle[p] = float(angle[p] + step);
+    for (int frame = 0; frame < 100000; ++frame)
+      particles.angle[p] = float(particles.angle[p] + step);
   for (int frame = 0; frame < 1000; ++frame) FrameStep();
   RunFrames(state);
 }

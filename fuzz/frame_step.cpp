@@ -1,5 +1,5 @@
 // Fuzz target: frames of the program from any particle store, counters and point count, against
-// the plain rendition of the rules (tests/support/plain_rules.h). The input picks the count (a
+// the plain rendition of the rules (reference/plain_rules.h). The input picks the count (a
 // whole one, a fraction in eighths, whose fourfold can end in one half so that indices are
 // visited twice, or any finite single up to 100), the counters, a number of frames, and edits to
 // the laid-out store: finite singles of any bits, values in and beyond the ranges the frames
@@ -24,16 +24,16 @@
 
 #include "animation/particles.h"
 #include "animation/startup.h"
+#include "plain_rules.h"
 #include "platform/events.h"
 #include "platform/program.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
-#include "support/plain_rules.h"
 
 namespace {
 
 using namespace helix16;
-using helix16::testing::PlainRules;
+using helix16::reference::PlainRules;
 
 platform::Surface plainScreen;
 PlainRules plain;
@@ -44,6 +44,20 @@ uint8_t plainPixels[platform::kWidth * platform::kHeight];
 // program keeps plots from one input to the next.
 std::string earlier[8];
 int earlierCount = 0;
+
+// Entry p of the store's `line`-th array of entries, counting the fields' arrays in their order.
+float& Entry(ParticleStore& store, int line, int p) {
+  float* entry = nullptr;
+  int first = 0;
+  ParticleStore::ForEachField([&](const char*, auto member) {
+    const auto values = ParticleStore::Line(store, member);
+    const int lines = static_cast<int>(values.size()) / kParticleEntries;
+    if (line >= first && line < first + lines)
+      entry = &values[(line - first) * kParticleEntries + p];
+    first += lines;
+  });
+  return *entry;
+}
 
 [[noreturn]] void Fail(const char* what, int frame, int at) {
   for (int k = 0; k < earlierCount && k < 8; ++k) {
@@ -174,9 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int top = fourfold < 1                      ? 1
                   : fourfold > kParticleEntries - 1 ? kParticleEntries - 1
                                                     : int(fourfold);
-  float* const program[6] = {radius, angle, height, radiusStep, heightStep, colorGroup};
-  float* const rules[6] = {plain.store.radius,     plain.store.angle,      plain.store.height,
-                           plain.store.radiusStep, plain.store.heightStep, plain.store.colorGroup};
   const int edits = in.ConsumeIntegralInRange(0, 48);
   for (int e = 0; e < edits && in.remaining_bytes() > 0; ++e) {
     const int p = in.ConsumeIntegralInRange(1, top);
@@ -185,12 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A colour group is a small whole number; one whose shade would pass the 16-bit range of an
     // attribute is left out (the conversion's failure is nowhere given).
     if (field == 5 && !(std::fabs(v) <= 4096)) v = 3;
-    if (field < 6) {
-      program[field][p] = rules[field][p] = v;
-    } else {
-      const int slot = 1 + (field - 6) / 3, component = (field - 6) % 3;
-      history[slot][component][p] = plain.store.history[slot][component][p] = v;
-    }
+    const int line = field < 6 ? field : field + kHistoryComponents;  // past history slot 0
+    Entry(particles, line, p) = Entry(plain.store, line, p) = v;
   }
 
   for (int frame = 1; frame <= frames; ++frame) {
@@ -207,24 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const platform::ProgramExit&) {
       plainFailed = true;
     }
-    const struct {
-      const char* name;
-      const float* program;
-      const float* rules;
-      int n;
-    } arrays[] = {
-        {"radius", radius, plain.store.radius, kParticleEntries},
-        {"angle", angle, plain.store.angle, kParticleEntries},
-        {"height", height, plain.store.height, kParticleEntries},
-        {"radiusStep", radiusStep, plain.store.radiusStep, kParticleEntries},
-        {"heightStep", heightStep, plain.store.heightStep, kParticleEntries},
-        {"colorGroup", colorGroup, plain.store.colorGroup, kParticleEntries},
-        {"history", &history[0][0][0], &plain.store.history[0][0][0],
-         kHistorySlots * kHistoryComponents * kParticleEntries},
-    };
-    for (const auto& a : arrays)
-      if (std::memcmp(a.program, a.rules, sizeof(float) * a.n) != 0)
-        Fail(a.name, frame, testing::FirstDifference(a.program, a.rules, a.n));
+    if (const std::string differs = reference::StoreDifference(particles, plain.store);
+        !differs.empty())
+      Fail(differs.c_str(), frame, 0);
     if (std::memcmp(&framesDrawn, &plain.framesDrawn, sizeof(double)) != 0)
       Fail("framesDrawn", frame, 0);
     if (std::memcmp(&circlesDrawn, &plain.circlesDrawn, sizeof(double)) != 0)

@@ -1,8 +1,73 @@
-// One frame of the animation: every particle erased, moved on and drawn again.
+// One frame of the animation: every particle erased, moved on and drawn again, made by a
+// FrameEngine on this thread or with its plans made ahead on other cores.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "animation/particles.h"
+#include "platform/surface.h"
 
 namespace helix16 {
 
+struct FramePlan;
+struct KeptPlots;
+class FrameCrew;
+
+// What the frames are made from: the store they move on, the point count, pi and the window's
+// map of spots. No handler changes any of them while the frames run, so a plan made from them
+// holds to the end of its frame.
+struct FrameInputs {
+  ParticleStore* store = nullptr;
+  float count = 0;
+  double pi = 0;
+  platform::SpotMap map;
+};
+// The program's, as they stand: `particles`, pointsPerColor, pi and the surface's map.
+FrameInputs ProgramFrameInputs();
+
+// The frames of a run. Each frame is planned from the store (frame/plan.h) and then committed with
+// every safe point, counter, circle and store write (frame/commit.h). Without workers both halves
+// run on this thread, the engine keeping its plan and the plots of the images on the screen; with
+// workers the parts of each frame are planned ahead on other cores (frame/workers.h), and the
+// engine collects them and commits. Made after the start-up has laid out the store; destroyed,
+// however the loop is left (F10, a fatal failure), it stops its workers and waits for each to end,
+// which takes at most the frame a worker is planning.
+class FrameEngine {
+ public:
+  // firstFrame: where the count of frames starts, for tests (the threads hand each other its low
+  // 32 bits, and a run long enough wraps them).
+  FrameEngine(const FrameInputs& inputs, int workers, uint64_t firstFrame = 0);
+  // The program's frames: its inputs as they stand, with the workers FrameWorkersFor chooses.
+  explicit FrameEngine(uint64_t firstFrame = 0);
+  ~FrameEngine();
+  FrameEngine(const FrameEngine&) = delete;
+  FrameEngine& operator=(const FrameEngine&) = delete;
+
+  void Step();
+
+  // While nothing but the handlers watches, the store writes of the frames are made on the
+  // workers' copies of the store, which the workers move on anyway, and not on the program's
+  // store, which nobody reads then. The program's store is brought up to date before a frame that
+  // a hook watches, when the frames end, and here.
+  void BringStoreUpToDate();
+
+  int Workers() const;
+
+  // For an engine without workers whose inputs change between frames (tests).
+  void SetInputs(const FrameInputs& inputs) { inputs_ = inputs; }
+
+ private:
+  void PlanAndCommit();  // the frame on this thread
+
+  FrameInputs inputs_;
+  std::unique_ptr<FramePlan> plan_;
+  std::unique_ptr<KeptPlots> kept_;
+  std::unique_ptr<FrameCrew> crew_;  // null without workers
+};
+
+// One frame of the program's inputs as they stand, on this thread: for the tests and tools that
+// step the frames one at a time, by an engine without workers kept for them.
 void FrameStep();
 
 }  // namespace helix16

@@ -10,13 +10,16 @@
 
 namespace helix16 {
 
-float radius[kParticleEntries];
-float angle[kParticleEntries];
-float height[kParticleEntries];
-float radiusStep[kParticleEntries];
-float heightStep[kParticleEntries];
-float colorGroup[kParticleEntries];
-float history[kHistorySlots][kHistoryComponents][kParticleEntries];
+ParticleStore particles;
+
+void ParticleStore::CopyEntries(const ParticleStore& from, int low, int high) {
+  ForEachField([&](const char*, auto member) {
+    const auto to = Line(*this, member);
+    const auto of = Line(from, member);
+    for (size_t at = 0; at < to.size(); at += kParticleEntries)
+      std::copy(&of[at + low], &of[at + high + 1], &to[at + low]);
+  });
+}
 
 void InitParticles() {
   using platform::SafePoint;
@@ -33,25 +36,23 @@ void InitParticles() {
       if (p < 0 || p >= kParticleEntries) continue;
 
       SafePoint();
-      radius[p] = float((Ext(g) + 1) / 2);
+      particles.radius[p] = float((Ext(g) + 1) / 2);
       SafePoint();
-      angle[p] = float(Ext(i) * pi / 18);  // pi and 18 are doubles
+      particles.angle[p] = float(Ext(i) * pi / 18);  // pi and 18 are doubles
       SafePoint();
-      height[p] = float(Ext(i) / 4);
+      particles.height[p] = float(Ext(i) / 4);
       SafePoint();
-      radiusStep[p] = float(Ext(i) / 1000 + c);
+      particles.radiusStep[p] = float(Ext(i) / 1000 + c);
       SafePoint();
-      heightStep[p] = float(s / 10000 + c);
+      particles.heightStep[p] = float(s / 10000 + c);
       SafePoint();
-      colorGroup[p] = g;
+      particles.colorGroup[p] = g;
     }
   }
 }
 
 void ClearParticles() {
-  for (float* array : {radius, angle, height, radiusStep, heightStep, colorGroup})
-    std::fill_n(array, kParticleEntries, 0.0f);
-  std::fill_n(&history[0][0][0], kHistorySlots * kHistoryComponents * kParticleEntries, 0.0f);
+  particles = ParticleStore{};
 }
 
 }  // namespace helix16

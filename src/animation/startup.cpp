@@ -3,7 +3,6 @@
 #include "animation/startup.h"
 
 #include "animation/frame_step.h"
-#include "animation/frame_workers.h"
 #include "animation/particles.h"
 #include "platform/console.h"
 #include "platform/events.h"
@@ -64,14 +63,14 @@ void RunProgram() {
 
   // 17. The main loop: no exit test; F10 or a fatal failure unwinds out of it, and stops the
   // threads that plan its frames ahead.
-  FrameWorkers frames;
+  FrameEngine frames;
   platform::runStatus.mainLoopStarted.store(true, std::memory_order_relaxed);
   // A pace the user chose waits for each frame's moment before the pass's safe point; a run
   // asked to stop after so many frames (the benchmark's) stops there.
   for (;;) {
     platform::pace.AwaitFrame();
     platform::PassSafePoint();
-    frames.Step();  // FrameStep(), with its plans made on other cores where that pays
+    frames.Step();  // with its plans made on other cores where that pays
     platform::FrameCompleted();
   }
 }

@@ -61,7 +61,7 @@ inline Ext Sign(float value) {
 // the exact sum rounded once, which is what the single addition gives; a sum past the single
 // range becomes infinity either way, and NaN stays NaN.
 // Checked: against the extended sum for sums on and beside every rounding boundary
-// (tests/arithmetic/extended_test.cpp).
+// (SingleSum.AgreesWithTheExtendedSumRoundedToASingle).
 inline float SingleSum(float a, float b) {
   return a + b;
 }
@@ -71,7 +71,8 @@ inline float SingleSum(float a, float b) {
 // Bound: multiplying by 4 only moves the exponent, so the exact product is the extended one,
 // and rounding it to a single is the one rounding the single product makes (past the single
 // range both give infinity, from a subnormal both are exact, NaN stays NaN).
-// Checked: against the extended product for singles across the range (tests/arithmetic).
+// Checked: against the extended product for singles across the range
+// (FourFold.AgreesWithTheExtendedProductRoundedToASingle).
 inline float FourFold(float v) {
   return 4 * v;
 }
@@ -82,7 +83,8 @@ inline float FourFold(float v) {
 // at most 64 places (54 while v has a fraction), so it is exact in extended and rounding it to
 // double is the one rounding that the double addition makes; 0 + 1 is exact. Other values
 // (negative, huge, NaN) go the long way.
-// Checked: beside 2^53, where the double sum starts to round, and 2^63 (tests/arithmetic).
+// Checked: beside 2^53, where the double sum starts to round, and 2^63
+// (CountedUp.AgreesWithTheExtendedSumRoundedToADouble).
 // The two ranges are told by the bits: the positive doubles run in the order of their bits.
 inline double CountedUp(double count) {
   const uint64_t bits = std::bit_cast<uint64_t>(count);
@@ -97,7 +99,8 @@ inline double CountedUp(double count) {
 // Bound: every sum on the way, count + k for k <= n, is a whole number no greater than 2^53, so
 // each is exact in double, and so is count + n (n below 2^32 is exact too). Other counts go one
 // by one.
-// Checked: beside 2^53 and for counts with a fraction, negative and NaN (tests/arithmetic).
+// Checked: beside 2^53 and for counts with a fraction, negative and NaN
+// (CountedUpBy.IsCountedUpRepeated).
 inline double CountedUpBy(double count, uint32_t n) {
   if (n == 0) return count;
   // Whole: within 2^53 the conversion to a 64-bit integer and back gives the count again.

@@ -26,7 +26,7 @@ namespace helix16 {
 // kDivisor with the exact sum tells which; these products are exact. Other values (NaN, the
 // infinities, the very small and the very large) go the long way.
 // Checked: against the extended expression for every half-integer in [-32768, 32767], on both
-// sides of every step and of 2^-20 and 2^20 (tests/arithmetic/floored_quotient_test.cpp).
+// sides of every step and of 2^-20 and 2^20 (FlooredQuotient.AgreesWithTheExtendedExpression).
 template <int kAdd, int kDivisor, int kLess>
 inline float FlooredQuotient(float v) {
   static_assert(0 < kAdd && kAdd < 32 && 0 < kDivisor && kDivisor < 16 && 0 <= kLess && kLess < 16);
@@ -49,7 +49,7 @@ inline float FlooredQuotient(float v) {
 // compiler finds it by halving the range of singles in order, working the expression out in
 // extended precision as the program does.
 // Checked: every step found, against the singles on both sides of it, by the extended expression
-// worked out at run time (tools/checks, `helix16-checks steps`).
+// worked out at run time (checks.steps, QuotientSteps.GiveTheFlooredQuotientAndItsTests).
 template <int kAdd, int kDivisor, int kLess>
 struct QuotientSteps {
   // The expression for |v| <= 2^20, the range searched (the floor by truncation there).

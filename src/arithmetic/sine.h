@@ -24,8 +24,8 @@ inline constexpr float kSineReach = 65536;
 // and their double evaluation adds a few last places. Measured over every single, the largest
 // error is 3.18 x 2^-53 (at 64462.4); the bound taken is 64 x 2^-53. The work is odd in a (k, r and
 // the sine's polynomial change sign together, the cosine's does not), so the negative angles behave
-// as the positive ones. Checked: for every single from +0 to 2^16 against sincosl (tools/checks,
-// `helix16-checks sines`, run by CI).
+// as the positive ones. Checked: for every single from +0 to 2^16 against sincosl
+// (checks.sines, SinCosNear.LiesWithinTheBoundOfTheExtendedValues).
 inline constexpr double kSineError = 0x1p-47;
 
 struct SinCosPair {

@@ -18,7 +18,8 @@ namespace helix16 {
 // values spread over a single's last place the test fails about once in 2^25, and always for a
 // NaN or infinite approx.
 // Checked: by the projections' and the angle's tests on and beside rounding boundaries
-// (tests/rendering/projection_test.cpp, tests/animation/frame_step_test.cpp).
+// (PlottingExactness.ProjectionsHalfwayBetweenSinglesFollowExtendedArithmetic,
+// FrameStepTest.AngleKeepsItsSpeedPastTwoToThe21).
 [[gnu::always_inline]] inline bool SingleNear(double approx, double reach, float* single) {
   const double margin = reach * 0x1p-50;
   const float low = float(approx - margin);
@@ -39,7 +40,9 @@ namespace helix16 {
 // where t is, with its sign. About once in 2^20 products spread over a single's last place the
 // product is left to ExtendedProduct.
 // Checked: products on and beside rounding boundaries, and a million products spread over the
-// frame's ranges, against the extended product (tests/arithmetic/single_from_double_test.cpp).
+// frame's ranges, against the extended product
+// (SingleProduct.DecidesProductsOnARoundingBoundaryInExtendedPrecision,
+// SingleProduct.AgreesWithTheExtendedProductEverywhere).
 [[gnu::always_inline]] inline float SingleProduct(float r, double near, bool* decided) {
   const double approx = double(r) * near;
   const double margin = std::fabs(approx) * 0x1p-45;

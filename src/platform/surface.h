@@ -109,15 +109,42 @@ constexpr Outline OutlineOf(int r) {
 inline constexpr Outline kOutlines[kSmallRadii] = {OutlineOf(0), OutlineOf(1), OutlineOf(2),
                                                    OutlineOf(3), OutlineOf(4)};
 // The outline of radius R about a centre that lies at least R pixels inside every edge, its
-// stores unrolled.
-template <int R, int... K>
-inline void StoreOutline(std::atomic<uint8_t>* centre, uint8_t a,
-                         std::integer_sequence<int, K...>) {
-  (centre[kOutlines[R].offset[K]].store(a, std::memory_order_relaxed), ...);
+// stores unrolled: into a surface's pixels, or a plain frame of bytes.
+inline void StorePixel(std::atomic<uint8_t>& pixel, uint8_t a) {
+  pixel.store(a, std::memory_order_relaxed);
 }
-template <int R>
-inline void StoreOutline(std::atomic<uint8_t>* centre, uint8_t a) {
+inline void StorePixel(uint8_t& pixel, uint8_t a) {
+  pixel = a;
+}
+template <int R, typename Pixel, int... K>
+inline void StoreOutline(Pixel* centre, uint8_t a, std::integer_sequence<int, K...>) {
+  (StorePixel(centre[kOutlines[R].offset[K]], a), ...);
+}
+template <int R, typename Pixel>
+inline void StoreOutline(Pixel* centre, uint8_t a) {
   StoreOutline<R>(centre, a, std::make_integer_sequence<int, kOutlines[R].count>());
+}
+// The outline of pixel radius `radius`, 0 to kSmallRadii - 1 (a larger one is drawn as the
+// largest).
+template <typename Pixel>
+[[gnu::always_inline]] inline void StoreSmallOutline(int radius, Pixel* centre, uint8_t a) {
+  switch (radius) {
+    case 0:
+      StoreOutline<0>(centre, a);
+      break;
+    case 1:
+      StoreOutline<1>(centre, a);
+      break;
+    case 2:
+      StoreOutline<2>(centre, a);
+      break;
+    case 3:
+      StoreOutline<3>(centre, a);
+      break;
+    default:
+      StoreOutline<4>(centre, a);
+      break;
+  }
 }
 
 static_assert(kOutlines[0].count == 1 && kOutlines[1].count == 4 && kOutlines[2].count == 12 &&
@@ -283,25 +310,7 @@ class Surface {
 extern Surface surface;
 
 [[gnu::always_inline]] inline void Surface::DrawSpot(CircleSpot spot, uint8_t attribute) {
-  using namespace circles;
-  std::atomic<uint8_t>* centre = &pixels_[spot.centre];
-  switch (spot.radius) {
-    case 0:
-      StoreOutline<0>(centre, attribute);
-      break;
-    case 1:
-      StoreOutline<1>(centre, attribute);
-      break;
-    case 2:
-      StoreOutline<2>(centre, attribute);
-      break;
-    case 3:
-      StoreOutline<3>(centre, attribute);
-      break;
-    default:
-      StoreOutline<4>(centre, attribute);
-      break;
-  }
+  circles::StoreSmallOutline(spot.radius, &pixels_[spot.centre], attribute);
 }
 
 [[gnu::always_inline]] inline bool Surface::DrawCircleInRun(CircleSpot spot, int attribute) {

@@ -33,7 +33,8 @@ namespace helix16 {
 // in double, so there the reach is |product| + |sum|. No double here is subnormal: the distance
 // is below 2^129, and the singles above 2^-150.
 // Checked: against the extended expressions on and beside the rounding boundaries of singles
-// (tests/rendering/projection_test.cpp).
+// (PlottingExactness.ProjectionsHalfwayBetweenSinglesFollowExtendedArithmetic,
+// PlottingExactness.ProjectionsOfAnyPointFollowExtendedArithmetic).
 float ScreenXExtended(float x, float y);
 float ScreenYExtended(float y, float z);
 

@@ -1,4 +1,4 @@
-// Many frames against the plain rendition of the rules (tests/support/plain_rules.h): plain
+// Many frames against the plain rendition of the rules (reference/plain_rules.h): plain
 // loops, a sine and a cosine from the library for every position, nothing remembered. The
 // two run in lockstep, each on a screen of its own; the store and the counters must agree bit for
 // bit after every frame, and the screens pixel for pixel.
@@ -15,9 +15,9 @@
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
+#include "plain_rules.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
-#include "support/plain_rules.h"
 #include "support/replay_runner.h"
 
 namespace helix16 {
@@ -29,30 +29,12 @@ using Ext = long double;
 
 platform::Surface referenceScreen;  // static: the pixels are too many for the stack
 
-using Reference = testing::PlainRules;
-using testing::FirstDifference;
+using Reference = reference::PlainRules;
 
 ::testing::AssertionResult SameStore(const Reference& ref) {
-  struct Array {
-    const char* name;
-    const float* program;
-    const float* reference;
-    int n;
-  } arrays[] = {
-      {"radius", radius, ref.store.radius, 401},
-      {"angle", angle, ref.store.angle, 401},
-      {"height", height, ref.store.height, 401},
-      {"radiusStep", radiusStep, ref.store.radiusStep, 401},
-      {"heightStep", heightStep, ref.store.heightStep, 401},
-      {"colorGroup", colorGroup, ref.store.colorGroup, 401},
-      {"history", &history[0][0][0], &ref.store.history[0][0][0], 3 * 3 * 401},
-  };
-  for (const Array& a : arrays) {
-    const int k = FirstDifference(a.program, a.reference, a.n);
-    if (k >= 0)
-      return ::testing::AssertionFailure() << a.name << " at flat index " << k << ": "
-                                           << a.program[k] << " instead of " << a.reference[k];
-  }
+  if (const std::string differs = reference::StoreDifference(particles, ref.store);
+      !differs.empty())
+    return ::testing::AssertionFailure() << differs << " (the program's against the reference's)";
   if (framesDrawn != ref.framesDrawn || circlesDrawn != ref.circlesDrawn)
     return ::testing::AssertionFailure()
            << "counters " << framesDrawn << ", " << circlesDrawn << " instead of "
@@ -140,11 +122,11 @@ TEST_F(FrameReferenceTest, AgreesAfterRunsAtOtherCounts) {
 TEST_F(FrameReferenceTest, AgreesAcrossTheAngleReduction) {
   Start(2);
   for (int p = 1; p <= 8; ++p) {
-    angle[p] = 65530 + 0.375f * p;
-    ref_.store.angle[p] = angle[p];
+    particles.angle[p] = 65530 + 0.375f * p;
+    ref_.store.angle[p] = particles.angle[p];
   }
   RunAndCompare(400);
-  for (int p = 1; p <= 8; ++p) EXPECT_LT(angle[p], 65530) << p;  // every one taken back
+  for (int p = 1; p <= 8; ++p) EXPECT_LT(particles.angle[p], 65530) << p;  // every one taken back
 }
 
 // With 0.625 points a colour the frame counts 2.5 and 1.5, both of which round to 2: particle 2
@@ -156,12 +138,12 @@ TEST_F(FrameReferenceTest, AnIndexVisitedTwiceAFrameMovesOnTwice) {
     float radius, angle, height, group;
   } placed[] = {{3.5f, 0.25f, 1.5f, 2}, {7.25f, 1, -4, 1}};
   for (int p = 1; p <= 2; ++p) {
-    radius[p] = ref_.store.radius[p] = placed[p - 1].radius;
-    angle[p] = ref_.store.angle[p] = placed[p - 1].angle;
-    height[p] = ref_.store.height[p] = placed[p - 1].height;
-    radiusStep[p] = ref_.store.radiusStep[p] = 0.1f;
-    heightStep[p] = ref_.store.heightStep[p] = 0.05f;
-    colorGroup[p] = ref_.store.colorGroup[p] = placed[p - 1].group;
+    particles.radius[p] = ref_.store.radius[p] = placed[p - 1].radius;
+    particles.angle[p] = ref_.store.angle[p] = placed[p - 1].angle;
+    particles.height[p] = ref_.store.height[p] = placed[p - 1].height;
+    particles.radiusStep[p] = ref_.store.radiusStep[p] = 0.1f;
+    particles.heightStep[p] = ref_.store.heightStep[p] = 0.05f;
+    particles.colorGroup[p] = ref_.store.colorGroup[p] = placed[p - 1].group;
   }
   RunAndCompare(300);
 }
@@ -194,12 +176,12 @@ TEST_F(FrameReferenceTest, AgreesFromCraftedStarts) {
   Start(0.25f * count);  // the layout's particles, each then placed by hand
   int p = 1;
   auto place = [&](float r, float a, float h, float group) {
-    radius[p] = ref_.store.radius[p] = r;
-    angle[p] = ref_.store.angle[p] = a;
-    height[p] = ref_.store.height[p] = h;
-    radiusStep[p] = ref_.store.radiusStep[p] = 0.0625f;
-    heightStep[p] = ref_.store.heightStep[p] = -0.125f;
-    colorGroup[p] = ref_.store.colorGroup[p] = group;
+    particles.radius[p] = ref_.store.radius[p] = r;
+    particles.angle[p] = ref_.store.angle[p] = a;
+    particles.height[p] = ref_.store.height[p] = h;
+    particles.radiusStep[p] = ref_.store.radiusStep[p] = 0.0625f;
+    particles.heightStep[p] = ref_.store.heightStep[p] = -0.125f;
+    particles.colorGroup[p] = ref_.store.colorGroup[p] = group;
     ++p;
   };
   for (const Tie& s : ties) {
@@ -233,28 +215,20 @@ std::vector<float> JsonFloats(const std::string& array) {
 ::testing::AssertionResult SameAsReplayed(const Reference& ref, const testing::ReplayRun& run,
                                           int checkpoint) {
   const std::string state = run.File("s" + std::to_string(checkpoint) + ".json");
-  struct Array {
-    const char* name;
-    const float* reference;
-    size_t n;
-  } arrays[] = {
-      {"radius", ref.store.radius, 401},
-      {"angle", ref.store.angle, 401},
-      {"height", ref.store.height, 401},
-      {"radiusStep", ref.store.radiusStep, 401},
-      {"heightStep", ref.store.heightStep, 401},
-      {"colorGroup", ref.store.colorGroup, 401},
-      {"history", &ref.store.history[0][0][0], 3 * 3 * 401},
-  };
-  for (const Array& a : arrays) {
-    const std::vector<float> replayed = JsonFloats(testing::JsonValue(state, a.name));
-    if (replayed.size() != a.n)
-      return ::testing::AssertionFailure() << a.name << " has " << replayed.size() << " entries";
-    const int k = FirstDifference(replayed.data(), a.reference, static_cast<int>(a.n));
-    if (k >= 0)
-      return ::testing::AssertionFailure() << a.name << " at flat index " << k << ": "
-                                           << replayed[k] << " instead of " << a.reference[k];
-  }
+  // The replayed store, field by field under its name, each field's entries in one line.
+  ParticleStore replayed;
+  std::string missing;
+  ParticleStore::ForEachField([&](const char* name, auto member) {
+    const std::vector<float> values = JsonFloats(testing::JsonValue(state, name));
+    const auto line = ParticleStore::Line(replayed, member);
+    if (values.size() != line.size())
+      missing = std::string(name) + " has " + std::to_string(values.size()) + " entries";
+    else
+      std::copy(values.begin(), values.end(), line.begin());
+  });
+  if (!missing.empty()) return ::testing::AssertionFailure() << missing;
+  if (const std::string differs = reference::StoreDifference(replayed, ref.store); !differs.empty())
+    return ::testing::AssertionFailure() << differs << " (the replayed against the reference's)";
   if (testing::JsonNumber(state, "framesDrawn") != ref.framesDrawn ||
       testing::JsonNumber(state, "circlesDrawn") != ref.circlesDrawn)
     return ::testing::AssertionFailure() << "counters differ";

@@ -1,6 +1,6 @@
 // The safe points of a frame: a handler may run before every assignment, test and call, and at
 // each of those points finds the counters, the screen and the store as the statements before it
-// left them. The plain rendition of the rules (tests/support/plain_rules.h) marks every one of
+// left them. The plain rendition of the rules (reference/plain_rules.h) marks every one of
 // those points in order and notes what is visible there; the frame step, watched through the
 // safe-point hook, must pass the same number of safe points and show the same at each.
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
+#include "plain_rules.h"
 #include "platform/events.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
-#include "support/plain_rules.h"
 
 namespace helix16 {
 namespace {
@@ -34,33 +34,23 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
-uint64_t Mix(uint64_t h, const float* values, int n) {
-  for (int k = 0; k < n; ++k) {
-    uint32_t bits;
-    std::memcpy(&bits, &values[k], sizeof bits);
-    h = (h ^ bits) * 0x100000001B3ull;
-  }
-  return h;
-}
-
-// The bits of every array of a particle store.
-uint64_t StoreHash(const float* radius, const float* angle, const float* height,
-                   const float* radiusStep, const float* heightStep, const float* colorGroup,
-                   const float* history) {
+// The bits of every field of a particle store.
+uint64_t StoreHash(const ParticleStore& store) {
   uint64_t h = 0xCBF29CE484222325ull;
-  for (const float* a : {radius, angle, height, radiusStep, heightStep, colorGroup})
-    h = Mix(h, a, 401);
-  return Mix(h, history, 3 * 3 * 401);
-}
-
-uint64_t ProgramStoreHash() {
-  return StoreHash(radius, angle, height, radiusStep, heightStep, colorGroup, &history[0][0][0]);
+  ParticleStore::ForEachField([&](const char*, auto member) {
+    for (const float& value : ParticleStore::Line(store, member)) {
+      uint32_t bits;
+      std::memcpy(&bits, &value, sizeof bits);
+      h = (h ^ bits) * 0x100000001B3ull;
+    }
+  });
+  return h;
 }
 
 platform::Surface referenceScreen;
 
 // The plain rendition, noting what is visible at each of its safe points.
-struct Reference : testing::PlainRules {
+struct Reference : reference::PlainRules {
   uint64_t screenAtStart = 0;
   std::vector<Seen>* seen = nullptr;
 
@@ -68,11 +58,9 @@ struct Reference : testing::PlainRules {
     screen = &referenceScreen;
     mark = [](const PlainRules& rules, void*) {
       const auto& self = static_cast<const Reference&>(rules);
-      const testing::PlainStore& st = self.store;
       self.seen->push_back({self.framesDrawn, self.circlesDrawn,
                             referenceScreen.Generation() - self.screenAtStart,
-                            StoreHash(st.radius, st.angle, st.height, st.radiusStep, st.heightStep,
-                                      st.colorGroup, &st.history[0][0][0])});
+                            StoreHash(self.store)});
     };
   }
   void Frame() {
@@ -87,7 +75,7 @@ uint64_t programScreenAtStart = 0;
 void Watch(void*) {
   programSeen->push_back({framesDrawn, circlesDrawn,
                           platform::surface.Generation() - programScreenAtStart,
-                          ProgramStoreHash()});
+                          StoreHash(particles)});
 }
 
 // Without a hook only the handlers watch: a timer handler that signals itself again runs at every
@@ -129,14 +117,10 @@ class FrameSafePointsTest : public testing::SystemFixture {
         {3, 19.9f, 0.25f, 0.5f, 0.05f},
     };
     for (const auto& n : nearBounds) {
-      radius[n.p] = n.r, radiusStep[n.p] = n.rStep, height[n.p] = n.h, heightStep[n.p] = n.hStep;
+      particles.radius[n.p] = n.r, particles.radiusStep[n.p] = n.rStep, particles.height[n.p] = n.h,
+      particles.heightStep[n.p] = n.hStep;
     }
-    std::memcpy(ref_.store.radius, radius, sizeof radius);
-    std::memcpy(ref_.store.angle, angle, sizeof angle);
-    std::memcpy(ref_.store.height, height, sizeof height);
-    std::memcpy(ref_.store.radiusStep, radiusStep, sizeof radiusStep);
-    std::memcpy(ref_.store.heightStep, heightStep, sizeof heightStep);
-    std::memcpy(ref_.store.colorGroup, colorGroup, sizeof colorGroup);
+    ref_.store = particles;
     ref_.count = count;
     ref_.pi = kProgramPi;
   }
@@ -147,7 +131,7 @@ class FrameSafePointsTest : public testing::SystemFixture {
   // commit is the one-thread frame's).
   void CompareFrames(int frames, Watcher watcher = Watcher::kHook, int workers = 0) {
     SetFrameWorkers(workers);
-    FrameWorkers planned;
+    FrameEngine planned;
     for (int frame = 1; frame <= frames; ++frame) {
       std::vector<Seen> expected, got;
       ref_.seen = &expected;
@@ -229,8 +213,8 @@ TEST_F(FrameSafePointsTest, PlainModeShowsWhatEachStatementLeft) {
 TEST_F(FrameSafePointsTest, TwiceVisitedIndicesAndAnglesTakenBackShowWhatEachStatementLeft) {
   Start(2.375f);
   for (int p = 4; p <= 7; ++p) {
-    angle[p] = kAngleLimit - 0.0625f * static_cast<float>(p);
-    ref_.store.angle[p] = angle[p];
+    particles.angle[p] = kAngleLimit - 0.0625f * static_cast<float>(p);
+    ref_.store.angle[p] = particles.angle[p];
   }
   CompareFrames(8);
 }

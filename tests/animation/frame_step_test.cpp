@@ -27,22 +27,22 @@ class FrameStepTest : public testing::SystemFixture {
   static void ParkAllBut(float count, int keep) {
     for (int p = 1; p <= 4 * count; ++p) {
       if (p == keep) continue;
-      radius[p] = 20;
-      angle[p] = float(-std::numbers::pi / 2);
-      height[p] = 0;
-      radiusStep[p] = 0;
-      heightStep[p] = 0;
+      particles.radius[p] = 20;
+      particles.angle[p] = float(-std::numbers::pi / 2);
+      particles.height[p] = 0;
+      particles.radiusStep[p] = 0;
+      particles.heightStep[p] = 0;
     }
   }
 
   // Entry p at the polar position (r, a, h), with steps and colour group.
   static void Place(int p, float r, float a, float h, float rStep, float hStep, float group) {
-    radius[p] = r;
-    angle[p] = a;
-    height[p] = h;
-    radiusStep[p] = rStep;
-    heightStep[p] = hStep;
-    colorGroup[p] = group;
+    particles.radius[p] = r;
+    particles.angle[p] = a;
+    particles.height[p] = h;
+    particles.radiusStep[p] = rStep;
+    particles.heightStep[p] = hStep;
+    particles.colorGroup[p] = group;
   }
 
   static float NextAngle(float a) { return float((long double)a + (long double)kProgramPi / 50); }
@@ -54,12 +54,12 @@ TEST_F(FrameStepTest, WithoutParticlesAFrameOnlyCounts) {
     ResetProgramState();
     pi = kProgramPi;
     pointsPerColor = count;
-    angle[1] = 5;
+    particles.angle[1] = 5;
     FrameStep();
     FrameStep();
     EXPECT_EQ(framesDrawn, 2);
     EXPECT_EQ(circlesDrawn, 0);
-    EXPECT_EQ(angle[1], 5);  // not visited
+    EXPECT_EQ(particles.angle[1], 5);  // not visited
     EXPECT_EQ(LitPixels(), 0);
   }
 }
@@ -72,14 +72,15 @@ TEST_F(FrameStepTest, FirstFrameOfCountOne) {
   EXPECT_EQ(circlesDrawn, 8);  // four erases at the origin, four draws
   // Particle 1: radius 0.5 + 0.10100000351667404, angle 0.17452777922153473 + pi / 50 (pi / 50
   // = 0.06282999992370605 in extended), height 0.25 + 0.10010000318288803, each rounded once.
-  EXPECT_EQ(radius[1], 0.6010000109672546f);
-  EXPECT_EQ(angle[1], 0.23735778033733368f);
-  EXPECT_EQ(height[1], 0.35010001063346863f);
-  EXPECT_EQ(radiusStep[1], 0.10100000351667404f);
-  EXPECT_EQ(history[1][0][1], 0.5f);
-  EXPECT_EQ(history[1][1][1], 0.17452777922153473f);
-  EXPECT_EQ(history[1][2][1], 0.25f);
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(history[2][c][1], 0);  // shifted in: slot 1's zeros
+  EXPECT_EQ(particles.radius[1], 0.6010000109672546f);
+  EXPECT_EQ(particles.angle[1], 0.23735778033733368f);
+  EXPECT_EQ(particles.height[1], 0.35010001063346863f);
+  EXPECT_EQ(particles.radiusStep[1], 0.10100000351667404f);
+  EXPECT_EQ(particles.history[1][0][1], 0.5f);
+  EXPECT_EQ(particles.history[1][1][1], 0.17452777922153473f);
+  EXPECT_EQ(particles.history[1][2][1], 0.25f);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ(particles.history[2][c][1], 0);  // shifted in: slot 1's zeros
   // The drawn images, at depth r sin a just in front of 0, in the second shade of each group:
   // (r cos a / (50 - y) x 600, 0.25 / (50 - y) x 400 + 10) for r = 0.5, 1, 1.5, 2.
   EXPECT_TRUE(CircleShown(5.919129848480225f, 12.00347900390625f, 2, 1));
@@ -139,7 +140,7 @@ TEST_F(FrameStepTest, TrailingModeKeepsTwoImagesPlainModeOne) {
       }
     }
     // Slot 2 holds the height drawn in frame 3 in trailing mode; plain mode never touches it.
-    EXPECT_EQ(history[2][2][1], mode.trailing ? 18 : 0);
+    EXPECT_EQ(particles.history[2][2][1], mode.trailing ? 18 : 0);
   }
 }
 
@@ -171,8 +172,9 @@ TEST_F(FrameStepTest, ReflectsOntoTheBoundNotPastIt) {
       Place(1, 0, 0, c.start, 0, c.step, 0);
     for (int frame = 0; frame < 3; ++frame) {
       FrameStep();
-      EXPECT_EQ(c.isRadius ? radius[1] : height[1], c.value[frame]) << "frame " << frame + 1;
-      EXPECT_EQ(c.isRadius ? radiusStep[1] : heightStep[1], c.stepAfter[frame])
+      EXPECT_EQ(c.isRadius ? particles.radius[1] : particles.height[1], c.value[frame])
+          << "frame " << frame + 1;
+      EXPECT_EQ(c.isRadius ? particles.radiusStep[1] : particles.heightStep[1], c.stepAfter[frame])
           << "frame " << frame + 1;
     }
   }
@@ -214,13 +216,13 @@ TEST_F(FrameStepTest, FractionalCountIsNotRoundedFirst) {
   // 4 x 2.3 = 9.2: the index takes 9.2, 8.2, .., 1.2, which round to 9 down to 1.
   pointsPerColor = 2.3f;
   InitParticles();
-  angle[10] = 7;  // beyond the visited range
+  particles.angle[10] = 7;  // beyond the visited range
   float before[11];
-  for (int p = 0; p <= 10; ++p) before[p] = angle[p];
+  for (int p = 0; p <= 10; ++p) before[p] = particles.angle[p];
   FrameStep();
-  for (int p = 1; p <= 9; ++p) EXPECT_EQ(angle[p], NextAngle(before[p])) << p;
-  EXPECT_EQ(angle[0], 0);
-  EXPECT_EQ(angle[10], 7);
+  for (int p = 1; p <= 9; ++p) EXPECT_EQ(particles.angle[p], NextAngle(before[p])) << p;
+  EXPECT_EQ(particles.angle[0], 0);
+  EXPECT_EQ(particles.angle[10], 7);
   EXPECT_EQ(circlesDrawn, 18);
 }
 
@@ -233,18 +235,18 @@ TEST_F(FrameStepTest, UnfilledEntriesStayAtTheOrigin) {
   EXPECT_EQ(circlesDrawn, 8);
   EXPECT_TRUE(CircleShown(0, 10, 2, 1));
   EXPECT_EQ(LitPixels(), 12);  // the one circle of radius 2
-  EXPECT_EQ(radius[1], 0);
-  EXPECT_EQ(height[2], 0);
-  EXPECT_EQ(angle[2], NextAngle(NextAngle(0)));
+  EXPECT_EQ(particles.radius[1], 0);
+  EXPECT_EQ(particles.height[2], 0);
+  EXPECT_EQ(particles.angle[2], NextAngle(NextAngle(0)));
 }
 
 TEST_F(FrameStepTest, EraseFollowsTheHistory) {
   // Whatever slot 2 holds is what the erase paints over, even when it was never drawn.
   pointsPerColor = 0.25f;
   Place(1, 0, 0, 0, 0, 0, 0);
-  history[2][0][1] = 0;
-  history[2][1][1] = 1;
-  history[2][2][1] = 6;  // radius 0, height 6: the window point (0, 58)
+  particles.history[2][0][1] = 0;
+  particles.history[2][1][1] = 1;
+  particles.history[2][2][1] = 6;  // radius 0, height 6: the window point (0, 58)
   platform::surface.DrawCircle(0, 58, 2, 9);
   FrameStep();
   EXPECT_FALSE(CircleShown(0, 58, 2, 9));
@@ -262,12 +264,12 @@ TEST_F(FrameStepTest, AngleIsReducedOnlyPast65536) {
                             NextAngle(2.4400761127471924f)};
   for (float a : expected) {
     FrameStep();
-    EXPECT_EQ(angle[1], a);
+    EXPECT_EQ(particles.angle[1], a);
   }
   // Below the limit nothing changes, far from it too.
   Place(1, 1, 1000.5f, 0, 0, 0, 0);
   FrameStep();
-  EXPECT_EQ(angle[1], 1000.5628051757812f);
+  EXPECT_EQ(particles.angle[1], 1000.5628051757812f);
 }
 
 TEST_F(FrameStepTest, AngleKeepsItsSpeedPastTwoToThe21) {
@@ -278,14 +280,14 @@ TEST_F(FrameStepTest, AngleKeepsItsSpeedPastTwoToThe21) {
   FrameStep();
   // Reduced by true turns: the same direction as the unreduced sum, within a single's rounding.
   const long double sum = (long double)start + (long double)kProgramPi / 50;
-  EXPECT_GE(angle[1], 0);
-  EXPECT_LT(angle[1], 2 * std::numbers::pi);
-  EXPECT_NEAR(std::sin((long double)angle[1]), std::sin(sum), 1e-6);
-  EXPECT_NEAR(std::cos((long double)angle[1]), std::cos(sum), 1e-6);
+  EXPECT_GE(particles.angle[1], 0);
+  EXPECT_LT(particles.angle[1], 2 * std::numbers::pi);
+  EXPECT_NEAR(std::sin((long double)particles.angle[1]), std::sin(sum), 1e-6);
+  EXPECT_NEAR(std::cos((long double)particles.angle[1]), std::cos(sum), 1e-6);
   for (int frame = 0; frame < 100; ++frame) {
-    const float before = angle[1];
+    const float before = particles.angle[1];
     FrameStep();
-    EXPECT_NEAR(angle[1] - before, kProgramPi / 50, 1e-6);
+    EXPECT_NEAR(particles.angle[1] - before, kProgramPi / 50, 1e-6);
   }
 }
 
@@ -293,11 +295,11 @@ TEST_F(FrameStepTest, CountPastTheStoreStaysInsideIt) {
   // Refused at start; run anyway, indices past 400 are skipped.
   pointsPerColor = 101;
   InitParticles();
-  const float angle400 = angle[400];
+  const float angle400 = particles.angle[400];
   FrameStep();
   EXPECT_EQ(framesDrawn, 1);
-  EXPECT_EQ(angle[400], NextAngle(angle400));
-  EXPECT_EQ(angle[0], 0);
+  EXPECT_EQ(particles.angle[400], NextAngle(angle400));
+  EXPECT_EQ(particles.angle[0], 0);
 }
 
 }  // namespace

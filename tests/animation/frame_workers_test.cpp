@@ -23,6 +23,7 @@
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
+#include "plain_rules.h"
 #include "platform/events.h"
 #include "platform/program.h"
 #include "platform/surface.h"
@@ -39,8 +40,7 @@ struct Snapshot {
   float elapsedSeconds, statsVisible;
   uint64_t safePoints;
   uint64_t pixels;  // a hash of the screen
-  float store[6][kParticleEntries];
-  float history[kHistorySlots][kHistoryComponents][kParticleEntries];
+  ParticleStore store;
 };
 
 uint64_t safePointsPassed = 0;
@@ -67,9 +67,7 @@ Snapshot Take() {
     hash = (hash ^ word) * 1099511628211u;
   }
   s.pixels = hash;
-  const float* arrays[] = {radius, angle, height, radiusStep, heightStep, colorGroup};
-  for (int a = 0; a < 6; ++a) std::memcpy(s.store[a], arrays[a], sizeof s.store[a]);
-  std::memcpy(s.history, history, sizeof s.history);
+  s.store = particles;
   return s;
 }
 
@@ -81,11 +79,8 @@ std::string Difference(const Snapshot& mine, const Snapshot& theirs) {
   if (mine.safePoints != theirs.safePoints)
     return std::to_string(mine.safePoints) + " safe points instead of " +
            std::to_string(theirs.safePoints);
-  for (int a = 0; a < 6; ++a)
-    for (int p = 0; p < kParticleEntries; ++p)
-      if (std::memcmp(&mine.store[a][p], &theirs.store[a][p], sizeof(float)) != 0)
-        return "store array " + std::to_string(a) + " at " + std::to_string(p);
-  if (std::memcmp(mine.history, theirs.history, sizeof mine.history) != 0) return "history";
+  if (std::string differs = reference::StoreDifference(mine.store, theirs.store); !differs.empty())
+    return differs;
   if (mine.pixels != theirs.pixels) return "screen";
   if (std::memcmp(&mine, &theirs, sizeof mine) != 0) return "statistics";
   return "";
@@ -240,7 +235,7 @@ TEST_P(FrameWorkersAgreement, WithTheOneThreadFrameFrameByFrame) {
   int frame = 1;
   {
     SetFrameWorkers(c.workers);
-    FrameWorkers frames(c.firstFrame);
+    FrameEngine frames(c.firstFrame);
     EXPECT_EQ(frames.Workers(), c.workers);
     for (; frame <= c.frames && difference.empty(); ++frame) {
       Signals(frame);
@@ -292,7 +287,7 @@ TEST_F(FrameWorkersTest, TheStoreIsUpToDateForAHookAndAtTheEnd) {
     looked = false;
     {
       SetFrameWorkers(c.workers);
-      FrameWorkers frames;
+      FrameEngine frames;
       for (int frame = 1; frame <= kUnwatched; ++frame) frames.Step();
       // A hook that looks at the store once, at the first safe point of the next frame.
       events.SetSafePointHook(
@@ -304,13 +299,11 @@ TEST_F(FrameWorkersTest, TheStoreIsUpToDateForAHookAndAtTheEnd) {
       frames.Step();
       events.SetSafePointHook(nullptr, nullptr);
       ASSERT_TRUE(looked);
-      EXPECT_EQ(std::memcmp(seen.store, atHook.store, sizeof seen.store), 0);
-      EXPECT_EQ(std::memcmp(seen.history, atHook.history, sizeof seen.history), 0);
+      EXPECT_EQ(reference::StoreDifference(seen.store, atHook.store), "");
       for (int frame = 2; frame <= kMore; ++frame) frames.Step();
     }
     const Snapshot end = Take();
-    EXPECT_EQ(std::memcmp(end.store, atEnd.store, sizeof end.store), 0);
-    EXPECT_EQ(std::memcmp(end.history, atEnd.history, sizeof end.history), 0);
+    EXPECT_EQ(reference::StoreDifference(end.store, atEnd.store), "");
   }
 }
 
@@ -323,7 +316,7 @@ TEST_F(FrameWorkersTest, F10InAFrameStopsEveryWorker) {
   SetFrameWorkers(3);
   bool ended = false;
   try {
-    FrameWorkers frames;
+    FrameEngine frames;
     EXPECT_EQ(Threads(), before + 3);
     for (int frame = 1; frame <= 1000; ++frame) {
       if (frame == 40) events.SignalKey(10);
@@ -343,7 +336,7 @@ TEST_F(FrameWorkersTest, SleepingWorkersAreWokenToStop) {
   const int before = Threads();
   SetFrameWorkers(2);
   {
-    FrameWorkers frames;
+    FrameEngine frames;
     frames.Step();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     frames.Step();
@@ -357,7 +350,7 @@ TEST_F(FrameWorkersTest, WithoutWorkersTheFramesAreFrameStep) {
   Start(100);
   SetFrameWorkers(0);
   const int before = Threads();
-  FrameWorkers frames;
+  FrameEngine frames;
   EXPECT_EQ(frames.Workers(), 0);
   EXPECT_EQ(Threads(), before);
   frames.Step();

@@ -159,7 +159,7 @@ TEST_F(NoAllocation, AThousandFramesFromWorkersAllocateNothing) {
     LayOut(count);
     SetFrameWorkers(2);
     {
-      FrameWorkers frames;
+      FrameEngine frames;
       frames.Step();
       CountedFrames([&] { frames.Step(); });
     }

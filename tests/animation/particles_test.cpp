@@ -27,17 +27,18 @@ struct Entry {
 };
 
 Entry At(int p) {
-  return {radius[p], angle[p], height[p], radiusStep[p], heightStep[p], colorGroup[p]};
+  return {particles.radius[p],     particles.angle[p],      particles.height[p],
+          particles.radiusStep[p], particles.heightStep[p], particles.colorGroup[p]};
 }
 
 void ExpectEntry(int p, const Entry& e) {
   SCOPED_TRACE(::testing::Message() << "entry " << p);
-  EXPECT_EQ(radius[p], e.radius);
-  EXPECT_EQ(angle[p], e.angle);
-  EXPECT_EQ(height[p], e.height);
-  EXPECT_EQ(radiusStep[p], e.radiusStep);
-  EXPECT_EQ(heightStep[p], e.heightStep);
-  EXPECT_EQ(colorGroup[p], e.colorGroup);
+  EXPECT_EQ(particles.radius[p], e.radius);
+  EXPECT_EQ(particles.angle[p], e.angle);
+  EXPECT_EQ(particles.height[p], e.height);
+  EXPECT_EQ(particles.radiusStep[p], e.radiusStep);
+  EXPECT_EQ(particles.heightStep[p], e.heightStep);
+  EXPECT_EQ(particles.colorGroup[p], e.colorGroup);
 }
 
 void ExpectZero(int p) {
@@ -45,7 +46,7 @@ void ExpectZero(int p) {
 }
 
 bool HistoryAllZero() {
-  for (const auto& slot : history)
+  for (const auto& slot : particles.history)
     for (const auto& component : slot)
       for (float v : component)
         if (v != 0) return false;
@@ -140,21 +141,21 @@ TEST_F(InitParticlesTest, ExtendedArithmeticWithTheSingleConstantMatters) {
   InitParticles();
   for (int p = 1; p <= 400; ++p) {
     const double i = (p - 1) % 100 + 1;
-    EXPECT_EQ(radiusStep[p], float(i / 1000 + double(kC))) << p;
-    EXPECT_EQ(heightStep[p], float(p / 10000.0 + double(kC))) << p;
-    EXPECT_EQ(angle[p], float(i * kProgramPi / 18)) << p;
+    EXPECT_EQ(particles.radiusStep[p], float(i / 1000 + double(kC))) << p;
+    EXPECT_EQ(particles.heightStep[p], float(p / 10000.0 + double(kC))) << p;
+    EXPECT_EQ(particles.angle[p], float(i * kProgramPi / 18)) << p;
   }
   // i = 9: 0.109000001490.. rounds to 0.10900000482797623, while 9 / 1000 and the sum taken
   // in singles give 0.10899999737739563. i = 5 with 0.1 as a double: 0.1049999967217445 instead
   // of 0.10500000417232513.
-  EXPECT_EQ(radiusStep[9], 0.10900000482797623f);
+  EXPECT_EQ(particles.radiusStep[9], 0.10900000482797623f);
   volatile float thousandth = 9.0f / 1000.0f;
-  EXPECT_NE(radiusStep[9], thousandth + kC);
-  EXPECT_EQ(radiusStep[5], 0.10500000417232513f);
-  EXPECT_NE(radiusStep[5], float(5.0L / 1000 + 0.1));
+  EXPECT_NE(particles.radiusStep[9], thousandth + kC);
+  EXPECT_EQ(particles.radiusStep[5], 0.10500000417232513f);
+  EXPECT_NE(particles.radiusStep[5], float(5.0L / 1000 + 0.1));
   // heightStep at p = 2: 0.10020000487565994, not 0.10019999742507935 from the double 0.1.
-  EXPECT_EQ(heightStep[2], 0.10020000487565994f);
-  EXPECT_NE(heightStep[2], float(2.0L / 10000 + 0.1));
+  EXPECT_EQ(particles.heightStep[2], 0.10020000487565994f);
+  EXPECT_NE(particles.heightStep[2], float(2.0L / 10000 + 0.1));
 }
 
 TEST_F(InitParticlesTest, CountPastTheStoreWritesNothingOutsideIt) {

@@ -6,14 +6,14 @@
 
 #include <cstring>
 
-#include "animation/frame_plan.h"
+#include "animation/frame/plan.h"
 #include "animation/frame_step.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
+#include "plain_rules.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
-#include "support/plain_rules.h"
 
 namespace helix16 {
 namespace {
@@ -28,25 +28,10 @@ class PlanPathsTest : public testing::SystemFixture {
   }
 };
 
-::testing::AssertionResult SameAsRules(const testing::PlainRules& rules) {
-  const struct {
-    const char* name;
-    const float* program;
-    const float* plain;
-    int n;
-  } arrays[] = {
-      {"radius", radius, rules.store.radius, kParticleEntries},
-      {"angle", angle, rules.store.angle, kParticleEntries},
-      {"height", height, rules.store.height, kParticleEntries},
-      {"radiusStep", radiusStep, rules.store.radiusStep, kParticleEntries},
-      {"heightStep", heightStep, rules.store.heightStep, kParticleEntries},
-      {"history", &history[0][0][0], &rules.store.history[0][0][0],
-       kHistorySlots * kHistoryComponents * kParticleEntries},
-  };
-  for (const auto& a : arrays) {
-    const int k = testing::FirstDifference(a.program, a.plain, a.n);
-    if (k >= 0) return ::testing::AssertionFailure() << a.name << " differs at " << k;
-  }
+::testing::AssertionResult SameAsRules(const reference::PlainRules& rules) {
+  if (const std::string differs = reference::StoreDifference(particles, rules.store);
+      !differs.empty())
+    return ::testing::AssertionFailure() << differs << " (the program's against the rules')";
   if (framesDrawn != rules.framesDrawn || circlesDrawn != rules.circlesDrawn)
     return ::testing::AssertionFailure() << "the counters differ";
   static uint8_t program[platform::kWidth * platform::kHeight];
@@ -69,7 +54,7 @@ TEST_F(PlanPathsTest, EveryPathThisMachineRunsFollowsTheRules) {
       UsePlanPath(path);
       plainScreen.SelectGraphicsMode();
       plainScreen.SetWindow(-320, -240, 319, 239);
-      testing::PlainRules rules;
+      reference::PlainRules rules;
       rules.screen = &plainScreen;
       rules.count = pointsPerColor = count;
       rules.pi = pi;
@@ -81,9 +66,9 @@ TEST_F(PlanPathsTest, EveryPathThisMachineRunsFollowsTheRules) {
         float r, a, h;
       } placed[] = {{1, 19.95f, 1.57079637f, 29.95f}, {2, -20, -1.57079637f, -30}, {3, 10, 0, 0}};
       for (const auto& q : placed) {
-        radius[q.p] = rules.store.radius[q.p] = q.r;
-        angle[q.p] = rules.store.angle[q.p] = q.a;
-        height[q.p] = rules.store.height[q.p] = q.h;
+        particles.radius[q.p] = rules.store.radius[q.p] = q.r;
+        particles.angle[q.p] = rules.store.angle[q.p] = q.a;
+        particles.height[q.p] = rules.store.height[q.p] = q.h;
       }
       for (int frame = 1; frame <= 40; ++frame) {
         FrameStep();

@@ -47,7 +47,8 @@ TEST_F(LongRunTest, EverythingNearItsLimitKeepsGoing) {
   constexpr int kParticles = 40;
   // Odd ones pass 65536 one after another during the run, even ones start far past 2^21.
   for (int p = 1; p <= kParticles; ++p)
-    angle[p] = p % 2 == 1 ? 65536.0f - 0.25f * static_cast<float>(p) : 2097152.0f + 3.0f * p;
+    particles.angle[p] =
+        p % 2 == 1 ? 65536.0f - 0.25f * static_cast<float>(p) : 2097152.0f + 3.0f * p;
   framesDrawn = kTwo53 - 150;
   circlesDrawn = kTwo53 - 4000;
   ClockAt(kTwo24 - 3);
@@ -60,7 +61,7 @@ TEST_F(LongRunTest, EverythingNearItsLimitKeepsGoing) {
   for (int frame = 1; frame <= kFrames; ++frame) {
     SCOPED_TRACE("frame " + std::to_string(frame));
     float before[kParticleEntries];
-    for (int p = 1; p <= kParticles; ++p) before[p] = angle[p];
+    for (int p = 1; p <= kParticles; ++p) before[p] = particles.angle[p];
     const double frames = framesDrawn;
     const double circles = circlesDrawn;
 
@@ -72,13 +73,13 @@ TEST_F(LongRunTest, EverythingNearItsLimitKeepsGoing) {
     EXPECT_LE(circlesDrawn, kTwo53);
     for (int p = 1; p <= kParticles; ++p) {
       // Each point turns by pi / 50, within the rounding of the single it is stored in.
-      const float a = angle[p];
+      const float a = particles.angle[p];
       ASSERT_TRUE(a >= 0 && a <= 65536) << "particle " << p << " at angle " << a;
       const float ulp = std::nextafter(std::max(before[p], a), INFINITY) - std::max(before[p], a);
       EXPECT_NEAR(static_cast<double>(TurnedBy(before[p], a)), kProgramPi / 50, ulp / 2 + 1e-6)
           << "particle " << p << " from " << before[p] << " to " << a;
-      EXPECT_LE(std::fabs(radius[p]), 20) << "particle " << p;
-      EXPECT_LE(std::fabs(height[p]), 30) << "particle " << p;
+      EXPECT_LE(std::fabs(particles.radius[p]), 20) << "particle " << p;
+      EXPECT_LE(std::fabs(particles.height[p]), 30) << "particle " << p;
     }
 
     if (frame % kFramesPerTick != 0) continue;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
 #include "animation/particles.h"
 #include "animation/startup.h"
@@ -79,26 +80,25 @@ std::string StateJson(bool waitingForInput, uint64_t safePoints) {
   number("pps", pps);
   number("pointsPerColor", pointsPerColor);
   number("pi", pi);
-  const struct {
-    const char* name;
-    const float* values;
-  } arrays[] = {{"radius", radius},         {"angle", angle},           {"height", height},
-                {"radiusStep", radiusStep}, {"heightStep", heightStep}, {"colorGroup", colorGroup}};
-  for (const auto& array : arrays) {
-    key(array.name);
-    AppendArray(&out, array.values, kParticleEntries);
-  }
-  key("history");
-  out += '[';
-  for (int slot = 0; slot < kHistorySlots; ++slot) {
-    out += slot > 0 ? ",[" : "[";
-    for (int component = 0; component < kHistoryComponents; ++component) {
-      if (component > 0) out += ',';
-      AppendArray(&out, history[slot][component], kParticleEntries);
+  // The store's fields in its own order, each under the name it has in the program.
+  ParticleStore::ForEachField([&](const char* name, auto member) {
+    key(name);
+    const auto& field = particles.*member;
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, ParticleStore::History>) {
+      out += '[';
+      for (int slot = 0; slot < kHistorySlots; ++slot) {
+        out += slot > 0 ? ",[" : "[";
+        for (int component = 0; component < kHistoryComponents; ++component) {
+          if (component > 0) out += ',';
+          AppendArray(&out, field[slot][component], kParticleEntries);
+        }
+        out += ']';
+      }
+      out += ']';
+    } else {
+      AppendArray(&out, field, kParticleEntries);
     }
-    out += ']';
-  }
-  out += ']';
+  });
   key("palette");
   out += '[';
   for (int a = 0; a < platform::kAttributes; ++a) {

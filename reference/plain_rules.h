@@ -1,32 +1,28 @@
-// The animation's rules in their plainest form, written from the rules alone for the tests and
-// the fuzz target to hold the program against: the layout, the frame and DrawPoint, every
-// expression in extended precision rounded once where it is stored, a sine and a cosine from
-// the library for every position, nothing remembered from one call to the next. It draws on a
-// screen of its own and can note what is visible at every safe point the rules put in a frame.
+// The animation's rules in their plainest form, written from the rules alone: the one reference
+// that the tests, the fuzz targets and the benchmark's limit hold the program against: the layout,
+// the frame and DrawPoint, every expression in extended precision rounded once where it is stored,
+// a sine and a cosine from the library for every position, nothing remembered from one call to the
+// next. It draws on a screen of its own and can note what is visible at every safe point the rules
+// put in a frame.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "animation/particles.h"
 #include "arithmetic/extended.h"
 #include "platform/surface.h"
 
-namespace helix16::testing {
-
-struct PlainStore {
-  float radius[kParticleEntries] = {}, angle[kParticleEntries] = {}, height[kParticleEntries] = {};
-  float radiusStep[kParticleEntries] = {}, heightStep[kParticleEntries] = {},
-        colorGroup[kParticleEntries] = {};
-  float history[kHistorySlots][kHistoryComponents][kParticleEntries] = {};
-};
+namespace helix16::reference {
 
 class PlainRules {
  public:
   using Ext = long double;
 
-  PlainStore store;
+  ParticleStore store = {};
   double framesDrawn = 0, circlesDrawn = 0;
   float count = 0;  // pointsPerColor
   double pi = 0;
@@ -180,11 +176,28 @@ class PlainRules {
   }
 };
 
-// The first entry in which two arrays of singles differ in their bits, or -1.
-inline int FirstDifference(const float* a, const float* b, int n) {
-  for (int k = 0; k < n; ++k)
-    if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0) return k;
-  return -1;
+// The first entry in which two stores differ in their bits, field by field in the store's order,
+// as "radius[17]: 0.5 against 0.25" or "history[1][2][17]: ..."; empty when they agree bit for
+// bit.
+inline std::string StoreDifference(const ParticleStore& a, const ParticleStore& b) {
+  std::string found;
+  ParticleStore::ForEachField([&](const char* name, auto member) {
+    const auto left = ParticleStore::Line(a, member), right = ParticleStore::Line(b, member);
+    for (size_t k = 0; k < left.size() && found.empty(); ++k) {
+      if (std::memcmp(&left[k], &right[k], sizeof(float)) == 0) continue;
+      found = name;
+      const size_t arrays = left.size() / kParticleEntries;
+      const size_t array = k / kParticleEntries;
+      if (arrays > 1)  // the history: slot, then component
+        found += "[" + std::to_string(array / kHistoryComponents) + "][" +
+                 std::to_string(array % kHistoryComponents) + "]";
+      char values[64];
+      std::snprintf(values, sizeof values, "]: %.9g against %.9g", double(left[k]),
+                    double(right[k]));
+      found += "[" + std::to_string(k % kParticleEntries) + values;
+    }
+  });
+  return found;
 }
 
-}  // namespace helix16::testing
+}  // namespace helix16::reference

@@ -1,13 +1,13 @@
 // The values of one visit of the frame step, each from the store alone, in the forms the plan's
 // vector lanes and its long way share: where a particle stands, its shade, and its radius, angle
-// and height moved on. Used by the plan only (frame_step.cpp, frame_lanes.cpp).
+// and height moved on. Used by the plan only (plan.cpp, lanes.cpp).
 #pragma once
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-#include "animation/frame_plan.h"
+#include "animation/frame/plan.h"
 #include "animation/particles.h"
 #include "arithmetic/extended.h"
 #include "arithmetic/floored_quotient.h"
@@ -101,9 +101,9 @@ inline Place ExactPlace(float r, float a, float h) {
   *onBound = *sum > 0 ? bound : -bound;
 }
 
-// The plan's vector pass (frame_lanes.cpp): the first visits of particles plan->low..top into
+// The plan's vector pass (lanes.cpp): the first visits of particles plan->low..top into
 // plan->visits[0], with plan->lanes.open marking the lanes left to the long way.
-void PlanLanes(const StoreView& store, int slot, const AngleStep& step,
+void PlanLanes(const ParticleStore& store, int slot, const AngleStep& step,
                const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan);
 
 // The first visits' new plots kept, in place of each particle's older kept plot.

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "animation/frame_plan.h"
-#include "animation/visit_values.h"
+#include "animation/frame/plan.h"
+#include "animation/frame/visit_values.h"
 #include "rendering/plot.h"
 
 namespace helix16 {
@@ -51,9 +51,9 @@ using EightLanes = Span<8, 1>;                 // particles 1..8
 // the compiler, which would otherwise test for it at run time), and the lanes come in whole
 // blocks, so no loop has a tail.
 template <typename Lanes_>
-[[gnu::always_inline]] inline void Lanes(const StoreView& store, int slot, const AngleStep& step,
-                                         const platform::SpotMap& spots, const KeptPlots& kept,
-                                         int top, FramePlan* plan) {
+[[gnu::always_inline]] inline void Lanes(const ParticleStore& store, int slot,
+                                         const AngleStep& step, const platform::SpotMap& spots,
+                                         const KeptPlots& kept, int top, FramePlan* plan) {
   VisitPlans& out = plan->visits[0];
   LaneScratch& lanes = plan->lanes;
   const platform::SpotMap map = spots;
@@ -77,7 +77,7 @@ template <typename Lanes_>
     if (within && k >= 3) continue;
     const float* __restrict source = from[k];
     float* __restrict target = to[k];
-    #pragma GCC ivdep
+#pragma GCC ivdep
     for (int p = lo; p < end; ++p) target[p] = source[p];
     if (!within) from[k] = to[k];
   }
@@ -96,7 +96,7 @@ template <typename Lanes_>
   // block (a small count) has it under way while the sines are worked out.
   uint32_t* __restrict drawOpen = lanes.drawOpen;
   uint32_t* __restrict restOpen = lanes.restOpen;
-  #pragma GCC ivdep
+#pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) {
     bool placed;
     const Place now = NearPlace(radii[p], angles[p], heights[p], &placed);
@@ -112,7 +112,7 @@ template <typename Lanes_>
     float* __restrict heightSum = out.heightSum;
     float* __restrict heightBound = out.heightBound;
     uint32_t* __restrict reflected = out.reflected;
-    #pragma GCC ivdep
+#pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       bool radiusOut, heightOut, angled;
       Moved(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p], &radiusOut);
@@ -129,7 +129,7 @@ template <typename Lanes_>
     const float* __restrict eraseA = from[7];
     const float* __restrict eraseH = from[8];
     uint32_t* __restrict newest = lanes.first;
-    #pragma GCC ivdep
+#pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
       const bool newer = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
@@ -146,10 +146,10 @@ template <typename Lanes_>
   {
     float* __restrict shades = out.shade;
     uint32_t* __restrict tests = out.shadeTests;
-    #pragma GCC ivdep
+#pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) shades[p] = ShadeOf(y[p], groups[p], &tests[p]);
   }
-  #pragma GCC ivdep
+#pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) open[p] = drawOpen[p] | restOpen[p];
 }
 
@@ -160,7 +160,7 @@ template <typename Lanes_>
   const int n = Lanes_::LanesFor(plan.top, lo);
   uint32_t* __restrict older = kept->older;
   uint32_t* __restrict toFirst = kept->toFirst;
-  #pragma GCC ivdep
+#pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) {
     toFirst[p] = older[p] == 0;
     older[p] ^= 1;
@@ -170,7 +170,7 @@ template <typename Lanes_>
     const float* __restrict position = positions[c];
     uint32_t* __restrict first = kept->key[0][c];
     uint32_t* __restrict second = kept->key[1][c];
-    #pragma GCC ivdep
+#pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t key = Bits(position[p]);
       first[p] = toFirst[p] ? key : first[p];
@@ -182,7 +182,7 @@ template <typename Lanes_>
   const uint32_t* __restrict open = plan.lanes.drawOpen;
   uint32_t* __restrict firstKnown = kept->known[0];
   uint32_t* __restrict secondKnown = kept->known[1];
-  #pragma GCC ivdep
+#pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) {
     const uint32_t settled = open[p] == 0;
     firstKnown[p] = toFirst[p] ? settled : firstKnown[p];
@@ -207,14 +207,14 @@ template <typename Body>
 }
 
 // The vector passes, one a target; the bodies are Lanes and KeepLanes in each.
-using LanesFunction = void (*)(const StoreView&, int, const AngleStep&, const platform::SpotMap&,
-                               const KeptPlots&, int, FramePlan*);
+using LanesFunction = void (*)(const ParticleStore&, int, const AngleStep&,
+                               const platform::SpotMap&, const KeptPlots&, int, FramePlan*);
 using KeepFunction = void (*)(const FramePlan&, KeptPlots*);
 #define HELIX16_PASSES(Name, ...)                                                               \
   __VA_ARGS__ void Keep##Name(const FramePlan& plan, KeptPlots* kept) {                         \
     BySpan(plan.low, plan.top, [&](auto span) { KeepLanes<decltype(span)>(plan, kept); });      \
   }                                                                                             \
-  __VA_ARGS__ void Lanes##Name(const StoreView& store, int slot, const AngleStep& step,         \
+  __VA_ARGS__ void Lanes##Name(const ParticleStore& store, int slot, const AngleStep& step,     \
                                const platform::SpotMap& map, const KeptPlots& kept, int top,    \
                                FramePlan* plan) {                                               \
     BySpan(plan->low, top,                                                                      \
@@ -263,7 +263,7 @@ void UsePlanPath(int path) {
 }
 
 namespace visit {
-void PlanLanes(const StoreView& store, int slot, const AngleStep& step,
+void PlanLanes(const ParticleStore& store, int slot, const AngleStep& step,
                const platform::SpotMap& map, const KeptPlots& kept, int top, FramePlan* plan) {
   chosen->lanes(store, slot, step, map, kept, top, plan);
 }

@@ -7,7 +7,11 @@
 // made at the start of a frame stays true to the end of it.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "animation/particles.h"
 #include "arithmetic/extended.h"
@@ -16,22 +20,13 @@
 
 namespace helix16 {
 
-// The particle store as the plan reads it.
-struct StoreView {
-  const float* radius;
-  const float* angle;
-  const float* height;
-  const float* radiusStep;
-  const float* heightStep;
-  const float* colorGroup;
-  const float (*history)[kHistoryComponents][kParticleEntries];
-};
-StoreView ProgramStore();
-
 // The plan's tables hold the particle entries rounded up to whole blocks of 16 lanes, so that
 // the vector pass works in whole blocks; the entries past the store stay 0.
 inline constexpr int kLaneBlock = 16;
 inline constexpr int kLanes = (kParticleEntries + kLaneBlock - 1) / kLaneBlock * kLaneBlock;
+// The plan and the kept plots start on a cache line, wherever they are made, so that the vector
+// pass's loads and stores of whole vectors never straddle two lines.
+inline constexpr size_t kLaneAlignment = 64;
 
 // What one visit of each of kSlots particles does, field by field.
 template <int kSlots>
@@ -54,7 +49,7 @@ using VisitPlans = VisitTable<kLanes>;
 // The plots of each particle's last two drawn images, with the polar positions they came from:
 // an erase whose position matches one bit for bit is drawn from it. Nothing about the results
 // depends on what is kept.
-struct KeptPlots {
+struct alignas(kLaneAlignment) KeptPlots {
   uint32_t key[2][3][kLanes] = {};  // radius, angle, height bits
   uint32_t known[2][kLanes] = {};   // the entry holds a settled plot
   uint32_t older[kLanes] = {};
@@ -82,7 +77,7 @@ struct AngleStep {
 };
 }  // namespace visit
 
-struct FramePlan {
+struct alignas(kLaneAlignment) FramePlan {
   float first = 0;        // 4 x pointsPerColor: the index of the first visit
   bool trailing = false;  // slot 1 is shifted into slot 2, which is erased
   int low = 0, top = 0;   // visits[0] holds particles low..top
@@ -95,6 +90,37 @@ struct FramePlan {
   LaneScratch lanes;
 };
 
+// Calls visit(p, second) for each visit of the particles low..top in the frame's visiting order,
+// from the index `first` down to 1; `second`: the visit before was the same particle's.
+template <typename Visit>
+void ForEachVisit(float first, int low, int top, Visit&& visit) {
+  int previous = -1;
+  for (float i = first; i >= 1; i = SingleSum(i, -1)) {
+    const int p = RoundedIndex(i);
+    if (p > top || p < low) continue;
+    visit(p, p == previous);
+    previous = p;
+  }
+}
+// The same for a plan's particles. A frame that visits no particle twice visits them from the
+// top down, one after another, to where its last index rounds: 1 + the fraction of `first`
+// (exact, as `first` is at least 1 and below 2^23), which rounds to 1 or 2; `second` is then
+// false as a constant.
+template <typename Visit>
+[[gnu::always_inline]] inline void ForEachVisit(const FramePlan& plan, Visit&& visit) {
+  if (plan.twice || plan.top < 1) return ForEachVisit(plan.first, plan.low, plan.top, visit);
+  const int low = std::max(plan.low, RoundedIndex(plan.first - std::floor(plan.first) + 1));
+  for (int p = plan.top; p >= low; --p) visit(p, std::false_type{});
+}
+
+// Where a particle's first visit of the frame leaves its radius, angle and height: where its
+// second visit starts from.
+inline void LeftAt(const VisitPlans& once, int p, float* r, float* a, float* h) {
+  *r = once.reflected[p] & VisitPlans::kRadius ? once.radiusBound[p] : once.radiusSum[p];
+  *a = once.angleNext[p];
+  *h = once.reflected[p] & VisitPlans::kHeight ? once.heightBound[p] : once.heightSum[p];
+}
+
 // Up to 60 points a colour every particle keeps its last two images on the screen (trailing
 // mode), above 60 only its latest one (plain mode). The count is fixed for the run, and the erase
 // slot and the shift follow this one choice.
@@ -104,72 +130,14 @@ inline bool Trailing(float count) {
 
 // The plan of a frame from the store, the count, pi and the window's map; reads the kept plots.
 // Only the visits of particles low..high are planned: all of them unless told, a part of the
-// frame when the parts are planned apart (frame_workers.h).
-void PlanFrame(const StoreView& store, float count, double pi, const platform::SpotMap& map,
+// frame when the parts are planned apart (workers.cpp).
+void PlanFrame(const ParticleStore& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan, int low = 0,
                int high = kParticleEntries - 1);
 // The plan's new plots kept for the erases of the frames to come, once the frame is committed.
 void KeepPlots(const FramePlan& plan, KeptPlots* kept);
-// The frame's counters, circles and store writes, with every safe point.
-void CommitFrame(const FramePlan& plan);
-
-// A frame planned in parts, each part a range of particles planned apart (frame_workers.h) and
-// handed over as its visits one by one, in visiting order: runs[partOf[p]] holds the visits of
-// particle p's part.
+// A visit of a frame planned in parts as a record of its own (brief.h).
 using VisitRecord = VisitTable<1>;
-
-// A visit in brief: what its commit needs while nothing but the handlers watches the safe points
-// and the parts' copies of the store take the store writes: its circles' spots and the new
-// image's attribute, and how many safe points come before each circle's and after the last (the
-// commit's own steps, counted). A circle in view without a spot has its place in the part's
-// places of circles without a spot, one after another in visiting order; the places of every
-// circle, for one whose spot no longer stands when it is drawn, are in the part's BriefPlaces
-// at `slot`.
-struct BriefRecord {
-  static constexpr uint8_t kRadiusBits = 3, kEraseInView = 64, kDrawInView = 128;
-  static constexpr uint16_t kSecond = 0x8000, kParticle = 0x7FFF;  // in slot: a second visit
-  int32_t eraseCentre, drawCentre;
-  int16_t attribute;
-  uint16_t slot;    // the particle, and kSecond
-  uint8_t shape;    // the erase's pixel radius, the new one's above it, and the view tests
-  uint8_t owed[3];  // before the erase's circle, before the new one's, after it
-};
-static_assert(sizeof(BriefRecord) == 16);
-// The places of the circles of each particle's first visits and of its second ones.
-struct BriefPlaces {
-  float erase[3][kLanes], draw[3][kLanes];  // x, y and the dot radius
-};
-// The commit looks kBriefAhead records past the one it commits.
-inline constexpr int kBriefAhead = 32;
-// Slot p of the visits in brief; `second`: it is the particle's second visit. The places of its
-// circles in view without a spot go to *spotless, which moves past them.
-void BriefOf(const VisitPlans& visits, int p, bool trailing, bool second, BriefRecord* brief,
-             CirclePlace** spotless);
-// Slots top down to low, one after another, the same way.
-void BriefDown(const VisitPlans& visits, int top, int low, bool trailing, BriefRecord* briefs,
-               CirclePlace** spotless);
-// The places of slots low..top.
-void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],
-              float (&draw)[3][kLanes]);
-
-struct PlannedParts {
-  float first = 0;  // as FramePlan's
-  bool trailing = false;
-  const uint8_t* partOf = nullptr;
-  const VisitRecord* const* runs = nullptr;
-  // The same visits in brief, part by part in visiting order, and the window of their spots.
-  int parts = 0;
-  const BriefRecord* const* briefs = nullptr;
-  const BriefPlaces* const* places = nullptr;    // [2] for each part
-  const CirclePlace* const* spotless = nullptr;  // of each part's circles without a spot
-  const int* visits = nullptr;                   // of each part
-  uint32_t window = 0;
-};
-// With every store write, for a run watched by a hook: the store must be the one the frames
-// so far have left.
-void CommitFrame(const PlannedParts& plan);
-// While nothing but the handlers watches: the store writes are left to the parts' copies.
-void CommitInBrief(const PlannedParts& plan);
 
 // The vector passes the plan can take on this machine, for tests: the baseline and each wider
 // one the processor has. The plan takes the widest unless told.

@@ -1,0 +1,33 @@
+// The crew of a FrameEngine with workers: threads that plan the parts of frames ahead of the
+// commit, each from its own copies of its part of the store (workers.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "animation/frame_step.h"
+
+namespace helix16 {
+
+class FrameCrew {
+ public:
+  // Starts `workers` threads on the store of `inputs` as it stands.
+  FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame);
+  // Stops the threads and brings the store up to date.
+  ~FrameCrew();
+  FrameCrew(const FrameCrew&) = delete;
+  FrameCrew& operator=(const FrameCrew&) = delete;
+
+  // The next frame: its parts collected and committed. False when a hook came while they were
+  // planned in brief: the store is brought up to date and the caller makes the frame itself (the
+  // parts' copies move on all the same).
+  bool Step();
+  void BringStoreUpToDate();
+  int Workers() const;
+
+ private:
+  struct Crew;
+  std::unique_ptr<Crew> crew_;
+};
+
+}  // namespace helix16
