@@ -66,9 +66,10 @@ struct OwedCounts {
 };
 const OwedCounts owedCounts;
 
-[[gnu::always_inline]] inline void Brief(const VisitPlans& visits, int p, bool trailing,
-                                         bool second, BriefRecord* brief, CirclePlace** spotless) {
-  const PlotBrief erase = visits.erase.Brief(p), draw = visits.draw.Brief(p);
+[[gnu::always_inline]] inline void RecordInBrief(const VisitPlans& visits, int p, bool trailing,
+                                                 bool second, BriefRecord* brief,
+                                                 CirclePlace** spotless) {
+  const PlotBrief erase = visits.erase.BriefOf(p), draw = visits.draw.BriefOf(p);
   const uint32_t tests = visits.shadeTests[p], reflected = visits.reflected[p];
   const uint32_t eraseInView = erase.inView, drawInView = draw.inView;
   const uint32_t truths =
@@ -100,8 +101,8 @@ const OwedCounts owedCounts;
 
 // Particle p's visit, as a record of its own.
 void Record(const VisitPlans& visit, int p, VisitRecord* to) {
-  to->erase.Take(0, visit.erase, p);
-  to->draw.Take(0, visit.draw, p);
+  to->erase.CopyPlot(0, visit.erase, p);
+  to->draw.CopyPlot(0, visit.draw, p);
   to->shade[0] = visit.shade[p];
   to->shadeTests[0] = visit.shadeTests[p];
   to->radiusSum[0] = visit.radiusSum[p];
@@ -121,7 +122,7 @@ int RecordPart(const FramePlan& plan, const ParticleStore& __restrict from,
   const VisitPlans& again = plan.visits[1];
   int n = 0;
   ForEachVisit(plan, [&](int p, auto second) [[gnu::always_inline]] {
-    Brief(second ? again : once, p, trailing, second, &briefs[n++], &spotless);
+    RecordInBrief(second ? again : once, p, trailing, second, &briefs[n++], &spotless);
   });
   if (records != nullptr) {
     VisitRecord* record = records;

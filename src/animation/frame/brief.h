@@ -62,7 +62,7 @@ struct PartFrame {
 // A frame planned in parts, each part a range of particles planned apart (workers.cpp), the
 // highest part first: parts[partOf[p]] holds the visits of particle p's part.
 struct PlannedParts {
-  float first = 0;  // as FramePlan's
+  float startIndex = 0;  // as FramePlan's
   bool trailing = false;
   const uint8_t* partOf = nullptr;
   const PartFrame* parts = nullptr;

@@ -115,9 +115,11 @@ template <typename Lanes_>
 #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       bool radiusOut, heightOut, angled;
-      Moved(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p], &radiusOut);
+      SumAndBound(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p],
+                  &radiusOut);
       angleNext[p] = NextAngle(angles[p], angleStep, &angled);
-      Moved(heights[p], heightSteps[p], kHeightBound, &heightSum[p], &heightBound[p], &heightOut);
+      SumAndBound(heights[p], heightSteps[p], kHeightBound, &heightSum[p], &heightBound[p],
+                  &heightOut);
       reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
                                            (heightOut ? VisitPlans::kHeight : 0));
       restOpen[p] = !angled;
@@ -128,7 +130,7 @@ template <typename Lanes_>
     const float* __restrict eraseR = from[6];
     const float* __restrict eraseA = from[7];
     const float* __restrict eraseH = from[8];
-    uint32_t* __restrict newest = lanes.first;
+    uint32_t* __restrict newest = lanes.newerKept;
 #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
@@ -139,10 +141,10 @@ template <typename Lanes_>
       newest[p] = newer;
       restOpen[p] |= !(newer | older);
     }
-    out.erase.TakeEach(newest, kept.plots[0], kept.plots[1], lo, n);
+    out.erase.PickEach(newest, kept.plots[0], kept.plots[1], lo, n);
   }
   // The new places' plots, and their shades.
-  out.draw.WorkAll(x, y, heights, lo, n, map, drawOpen);
+  out.draw.TryPlotAll(x, y, heights, lo, n, map, drawOpen);
   {
     float* __restrict shades = out.shade;
     uint32_t* __restrict tests = out.shadeTests;
@@ -188,7 +190,7 @@ template <typename Lanes_>
     firstKnown[p] = toFirst[p] ? settled : firstKnown[p];
     secondKnown[p] = toFirst[p] ? secondKnown[p] : settled;
   }
-  plan.visits[0].draw.GiveEach(toFirst, kept->plots[0], kept->plots[1], lo, n);
+  plan.visits[0].draw.SpreadEach(toFirst, kept->plots[0], kept->plots[1], lo, n);
 }
 
 // The lanes' span for a plan of particles low..top: one narrow block for a frame of few
@@ -209,9 +211,9 @@ template <typename Body>
 // The vector passes, one a target; the bodies are Lanes and KeepLanes in each.
 using LanesFunction = void (*)(const ParticleStore&, int, const AngleStep&,
                                const platform::SpotMap&, const KeptPlots&, int, FramePlan*);
-using KeepFunction = void (*)(const FramePlan&, KeptPlots*);
+using KeepPlotsFunction = void (*)(const FramePlan&, KeptPlots*);
 #define HELIX16_PASSES(Name, ...)                                                               \
-  __VA_ARGS__ void Keep##Name(const FramePlan& plan, KeptPlots* kept) {                         \
+  __VA_ARGS__ void KeepPlots##Name(const FramePlan& plan, KeptPlots* kept) {                    \
     BySpan(plan.low, plan.top, [&](auto span) { KeepLanes<decltype(span)>(plan, kept); });      \
   }                                                                                             \
   __VA_ARGS__ void Lanes##Name(const ParticleStore& store, int slot, const AngleStep& step,     \
@@ -228,13 +230,13 @@ HELIX16_PASSES(Avx512, [[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]])
 struct LanesPath {
   const char* name;
   LanesFunction lanes;
-  KeepFunction keep;
+  KeepPlotsFunction keep;
   bool (*runs)();
 };
 const LanesPath kPaths[] = {
-    {"baseline", LanesBaseline, KeepBaseline, [] { return true; }},
-    {"avx2", LanesAvx2, KeepAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
-    {"avx512", LanesAvx512, KeepAvx512,
+    {"baseline", LanesBaseline, KeepPlotsBaseline, [] { return true; }},
+    {"avx2", LanesAvx2, KeepPlotsAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"avx512", LanesAvx512, KeepPlotsAvx512,
      [] {
        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");

@@ -81,9 +81,9 @@ constexpr int kTwoPayFrom = 60, kOnePaysFrom = 120;
 
 // The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
 int Visited(float count) {
-  const float first = FourFold(count);
-  if (!(first >= 1)) return 0;
-  return std::min(RoundedIndex(first), kParticleEntries - 1);
+  const float start = FourFold(count);
+  if (!(start >= 1)) return 0;
+  return std::min(RoundedIndex(start), kParticleEntries - 1);
 }
 
 // A frame's visits of one part, one record after another in visiting order, whole and in brief:
@@ -271,7 +271,7 @@ struct FrameCrew::Crew {
         own(n == 1 && Visited(inputs.count) >= kOwnShareOfOne ? 1 : 0),
         parts(new Part[n + own]),
         rings(new Ring[n]) {
-    planned.first = FourFold(in.count);
+    planned.startIndex = FourFold(in.count);
     planned.trailing = Trailing(in.count);
     planned.partOf = partOf;
     planned.parts = frames;
