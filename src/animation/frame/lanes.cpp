@@ -130,18 +130,18 @@ template <typename Lanes_>
     const float* __restrict eraseR = from[6];
     const float* __restrict eraseA = from[7];
     const float* __restrict eraseH = from[8];
-    uint32_t* __restrict newest = lanes.newerKept;
+    uint32_t* __restrict fromEntry0 = lanes.fromEntry0;
 #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
-      const bool newer = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
-                         (kept.key[0][1][p] == ka) & (kept.key[0][2][p] == kh);
-      const bool older = (kept.known[1][p] != 0) & (kept.key[1][0][p] == kr) &
-                         (kept.key[1][1][p] == ka) & (kept.key[1][2][p] == kh);
-      newest[p] = newer;
-      restOpen[p] |= !(newer | older);
+      const bool inEntry0 = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
+                            (kept.key[0][1][p] == ka) & (kept.key[0][2][p] == kh);
+      const bool inEntry1 = (kept.known[1][p] != 0) & (kept.key[1][0][p] == kr) &
+                            (kept.key[1][1][p] == ka) & (kept.key[1][2][p] == kh);
+      fromEntry0[p] = inEntry0;
+      restOpen[p] |= !(inEntry0 | inEntry1);
     }
-    out.erase.PickEach(newest, kept.plots[0], kept.plots[1], lo, n);
+    out.erase.PickEach(fromEntry0, kept.plots[0], kept.plots[1], lo, n);
   }
   // The new places' plots, and their shades.
   out.draw.TryPlotAll(x, y, heights, lo, n, map, drawOpen);
@@ -161,36 +161,36 @@ template <typename Lanes_>
   const int lo = Lanes_::From(plan.low);
   const int n = Lanes_::LanesFor(plan.top, lo);
   uint32_t* __restrict older = kept->older;
-  uint32_t* __restrict toFirst = kept->toFirst;
+  uint32_t* __restrict toEntry0 = kept->toEntry0;
 #pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) {
-    toFirst[p] = older[p] == 0;
+    toEntry0[p] = older[p] == 0;
     older[p] ^= 1;
   }
   const float* const positions[3] = {plan.lanes.radius, plan.lanes.angle, plan.lanes.height};
   for (int c = 0; c < 3; ++c) {
     const float* __restrict position = positions[c];
-    uint32_t* __restrict first = kept->key[0][c];
-    uint32_t* __restrict second = kept->key[1][c];
+    uint32_t* __restrict entry0 = kept->key[0][c];
+    uint32_t* __restrict entry1 = kept->key[1][c];
 #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t key = Bits(position[p]);
-      first[p] = toFirst[p] ? key : first[p];
-      second[p] = toFirst[p] ? second[p] : key;
+      entry0[p] = toEntry0[p] ? key : entry0[p];
+      entry1[p] = toEntry0[p] ? entry1[p] : key;
     }
   }
   // A plot left open by the lanes (a particle that no visit reaches, so the long way never
   // settled it) is not kept.
   const uint32_t* __restrict open = plan.lanes.drawOpen;
-  uint32_t* __restrict firstKnown = kept->known[0];
-  uint32_t* __restrict secondKnown = kept->known[1];
+  uint32_t* __restrict known0 = kept->known[0];
+  uint32_t* __restrict known1 = kept->known[1];
 #pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) {
     const uint32_t settled = open[p] == 0;
-    firstKnown[p] = toFirst[p] ? settled : firstKnown[p];
-    secondKnown[p] = toFirst[p] ? secondKnown[p] : settled;
+    known0[p] = toEntry0[p] ? settled : known0[p];
+    known1[p] = toEntry0[p] ? known1[p] : settled;
   }
-  plan.visits[0].draw.SpreadEach(toFirst, kept->plots[0], kept->plots[1], lo, n);
+  plan.visits[0].draw.SpreadEach(toEntry0, kept->plots[0], kept->plots[1], lo, n);
 }
 
 // The lanes' span for a plan of particles low..top: one narrow block for a frame of few

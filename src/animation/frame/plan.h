@@ -53,7 +53,7 @@ struct alignas(kLaneAlignment) KeptPlots {
   uint32_t key[2][3][kLanes] = {};  // radius, angle, height bits
   uint32_t known[2][kLanes] = {};   // the entry holds a settled plot
   uint32_t older[kLanes] = {};
-  uint32_t toFirst[kLanes] = {};  // the keeping's own values
+  uint32_t toEntry0[kLanes] = {};  // the keeping's own values
   Plots<kLanes> plots[2];
 };
 
@@ -61,12 +61,12 @@ struct alignas(kLaneAlignment) KeptPlots {
 struct LaneScratch {
   float radius[kLanes], angle[kLanes], height[kLanes];
   float radiusStep[kLanes], heightStep[kLanes], colorGroup[kLanes];
-  float erase[3][kLanes];      // the polar position each erase is drawn from
-  float x[kLanes], y[kLanes];  // the new places
-  uint32_t open[kLanes];       // lanes left to the long way
-  uint32_t drawOpen[kLanes];   // lanes whose new plot is not settled (no visit reached them)
-  uint32_t restOpen[kLanes];   // lanes whose angle or erase is left open
-  uint32_t newerKept[kLanes];  // the erase's plot is the newer kept one
+  float erase[3][kLanes];       // the polar position each erase is drawn from
+  float x[kLanes], y[kLanes];   // the new places
+  uint32_t open[kLanes];        // lanes left to the long way
+  uint32_t drawOpen[kLanes];    // lanes whose new plot is not settled (no visit reached them)
+  uint32_t restOpen[kLanes];    // lanes whose angle or erase is left open
+  uint32_t fromEntry0[kLanes];  // the erase's plot is kept entry 0's, else entry 1's
 };
 
 namespace visit {
