@@ -17,7 +17,7 @@ namespace helix16 {
                                              const float& c, CircleRun& run) {
   Plots<1> plot;
   const platform::SpotMap map = platform::surface.Spots();
-  if (!plot.Work(0, x, y, z, map)) plot.Settle(0, x, y, z, map);
+  if (!plot.TryPlot(0, x, y, z, map)) plot.PlotLongWay(0, x, y, z, map);
   DrawPlot(plot, 0, c, run);
 }
 

@@ -145,35 +145,36 @@ struct CirclePlace {
   float x, y, radius;
 };
 
-// A table of kSlots plots.
-template <int kSlots>
+// A table of kPlots plots.
+template <int kPlots>
 class Plots {
  public:
-  PlotBrief Brief(int k) const {
+  PlotBrief BriefOf(int k) const {
     return {centre_[k], static_cast<uint8_t>(pixelRadius_[k]), (flags_[k] & kInView) != 0,
             (flags_[k] & kRaised) != 0};
   }
   CirclePlace Place(int k) const { return {sx_[k], sy_[k], radius_[k]}; }
-  // Where the circles of slots from..from+n-1 go in the window's coordinates, and their dot
-  // radii, into the same slots of place[0], place[1] and place[2].
+  // Where the circles of plots from..from+n-1 go in the window's coordinates, and their dot
+  // radii, into the same entries of place[0], place[1] and place[2].
   template <int kTo>
   void CopyPlaces(int from, int n, float (&place)[3][kTo]) const {
-    static_assert(kTo <= kSlots);
+    static_assert(kTo <= kPlots);
     if (n <= 0) return;
     std::memcpy(&place[0][from], &sx_[from], n * sizeof(float));
     std::memcpy(&place[1][from], &sy_[from], n * sizeof(float));
     std::memcpy(&place[2][from], &radius_[from], n * sizeof(float));
   }
-  // surface.DrawCircleAt for the plot of slot k.
+  // surface.DrawCircleAt for plot k.
   void DrawAt(int k, int attribute) const {
     platform::surface.DrawCircleAt({centre_[k], pixelRadius_[k], window_[k]}, sx_[k], sy_[k],
                                    radius_[k], attribute);
   }
 
-  // Slot k: the plot of the point (x, y, z) under the map's window, by the double paths and
+  // Plot k: the plot of the point (x, y, z) under the map's window, by the double paths and
   // without a branch. False when a projection or the dot radius of a point in view is left open
-  // there; then Settle gives the plot.
-  [[gnu::always_inline]] bool Work(int k, float x, float y, float z, const platform::SpotMap& map) {
+  // there; then PlotLongWay gives the plot.
+  [[gnu::always_inline]] bool TryPlot(int k, float x, float y, float z,
+                                      const platform::SpotMap& map) {
     const double nearness = projection::Nearness(y);
     bool xDecided, yDecided, inside;
     const float sx = projection::X(x, nearness, &xDecided);
@@ -182,15 +183,15 @@ class Plots {
     float dotRadius = SteppedQuotient<20, 10, 0, 0, 4>(y, &inside);
     const bool raised = dotRadius < 0;
     dotRadius = raised ? 0 : dotRadius;
-    Keep(k, sx, sy, dotRadius, inView, raised, map);
+    StorePlot(k, sx, sy, dotRadius, inView, raised, map);
     return xDecided & yDecided & (inside | !inView);
   }
 
-  // Slots from..from+n-1: the plots of the points (x[k], y[k], z[k]) by Work, side by side;
-  // open[k] is set for a slot that Work leaves open, and left as it is otherwise.
-  [[gnu::always_inline]] void WorkAll(const float* __restrict x, const float* __restrict y,
-                                      const float* __restrict z, int from, int n,
-                                      const platform::SpotMap& map, uint32_t* __restrict open) {
+  // Plots from..from+n-1: the plots of the points (x[k], y[k], z[k]) by TryPlot, side by side;
+  // open[k] is set for a plot that TryPlot leaves open, and left as it is otherwise.
+  [[gnu::always_inline]] void TryPlotAll(const float* __restrict x, const float* __restrict y,
+                                         const float* __restrict z, int from, int n,
+                                         const platform::SpotMap& map, uint32_t* __restrict open) {
     float* __restrict sx = sx_;
     float* __restrict sy = sy_;
     float* __restrict radius = radius_;
@@ -223,8 +224,8 @@ class Plots {
     }
   }
 
-  // Slot k: the plot of (x, y, z), the long way wherever the double paths leave it open.
-  void Settle(int k, float x, float y, float z, const platform::SpotMap& map) {
+  // Plot k: the plot of (x, y, z), the long way wherever the double paths leave it open.
+  void PlotLongWay(int k, float x, float y, float z, const platform::SpotMap& map) {
     const float sx = ScreenX(x, y, z);
     const float sy = ScreenY(x, y, z);
     const bool inView = InView(sx, sy, y);
@@ -233,27 +234,27 @@ class Plots {
     if (!inside) dotRadius = FlooredQuotient<20, 10, 0>(y);
     const bool raised = dotRadius < 0;
     dotRadius = raised ? 0 : dotRadius;
-    Keep(k, sx, sy, dotRadius, inView, raised, map);
+    StorePlot(k, sx, sy, dotRadius, inView, raised, map);
   }
 
-  // Slot k takes slot j of another table.
+  // Plot k takes plot j of another table.
   template <int kOther>
-  [[gnu::always_inline]] void Take(int k, const Plots<kOther>& from, int j) {
+  [[gnu::always_inline]] void CopyPlot(int k, const Plots<kOther>& from, int j) {
     EachField([&](auto& to, const auto& field) { to[k] = field[j]; }, *this, from);
   }
-  // Slots from..from+n-1 go to the same slots of `a` where first[k] is set, of `b` elsewhere.
-  [[gnu::always_inline]] void GiveEach(const uint32_t* __restrict first, Plots& a, Plots& b,
-                                       int from, int n) const {
-    EachField(
-        [&](const auto& source, auto& toA, auto& toB) { Spread(source, first, toA, toB, from, n); },
-        *this, a, b);
+  // Plots from..from+n-1 go to the same plots of `a` where chooseA[k] is set, of `b` elsewhere.
+  [[gnu::always_inline]] void SpreadEach(const uint32_t* __restrict chooseA, Plots& a, Plots& b,
+                                         int from, int n) const {
+    EachField([&](const auto& source, auto& toA,
+                  auto& toB) { Spread(source, chooseA, toA, toB, from, n); },
+              *this, a, b);
   }
 
-  // Slots from..from+n-1 take the same slots of `a` where first[k] is set, of `b` elsewhere.
-  [[gnu::always_inline]] void TakeEach(const uint32_t* __restrict first, const Plots& a,
+  // Plots from..from+n-1 take the same plots of `a` where chooseA[k] is set, of `b` elsewhere.
+  [[gnu::always_inline]] void PickEach(const uint32_t* __restrict chooseA, const Plots& a,
                                        const Plots& b, int from, int n) {
     EachField([&](auto& to, const auto& fromA,
-                  const auto& fromB) { Pick(to, first, fromA, fromB, from, n); },
+                  const auto& fromB) { Pick(to, chooseA, fromA, fromB, from, n); },
               *this, a, b);
   }
 
@@ -286,17 +287,18 @@ class Plots {
                             (std::bit_cast<uint32_t>(b) & ~mask));
   }
   template <typename T>
-  [[gnu::always_inline]] static void Pick(T* __restrict to, const uint32_t* __restrict first,
+  [[gnu::always_inline]] static void Pick(T* __restrict to, const uint32_t* __restrict chooseA,
                                           const T* __restrict a, const T* __restrict b, int from,
                                           int n) {
-    for (int k = from; k < from + n; ++k) to[k] = Select(0u - uint32_t(first[k] != 0), a[k], b[k]);
+    for (int k = from; k < from + n; ++k)
+      to[k] = Select(0u - uint32_t(chooseA[k] != 0), a[k], b[k]);
   }
   template <typename T>
   [[gnu::always_inline]] static void Spread(const T* __restrict source,
-                                            const uint32_t* __restrict first, T* __restrict a,
+                                            const uint32_t* __restrict chooseA, T* __restrict a,
                                             T* __restrict b, int from, int n) {
     for (int k = from; k < from + n; ++k) {
-      const uint32_t mask = 0u - uint32_t(first[k] != 0);
+      const uint32_t mask = 0u - uint32_t(chooseA[k] != 0);
       a[k] = Select(mask, source[k], a[k]);
       b[k] = Select(mask, b[k], source[k]);
     }
@@ -308,8 +310,8 @@ class Plots {
     return (sx > -320) & (sx < 319) & (sy > -240) & (sy < 239) & (y > -18);
   }
 
-  [[gnu::always_inline]] void Keep(int k, float sx, float sy, float dotRadius, bool inView,
-                                   bool raised, const platform::SpotMap& map) {
+  [[gnu::always_inline]] void StorePlot(int k, float sx, float sy, float dotRadius, bool inView,
+                                        bool raised, const platform::SpotMap& map) {
     const platform::CircleSpot spot = platform::SpotOf(map, sx, sy, dotRadius);
     sx_[k] = sx;
     sy_[k] = sy;
@@ -320,11 +322,11 @@ class Plots {
     flags_[k] = static_cast<uint32_t>((inView ? kInView : 0) | (raised ? kRaised : 0));
   }
 
-  float sx_[kSlots] = {}, sy_[kSlots] = {}, radius_[kSlots] = {};
-  int32_t centre_[kSlots] = {};
-  uint32_t window_[kSlots] = {};
-  int32_t pixelRadius_[kSlots] = {};
-  uint32_t flags_[kSlots] = {};
+  float sx_[kPlots] = {}, sy_[kPlots] = {}, radius_[kPlots] = {};
+  int32_t centre_[kPlots] = {};
+  uint32_t window_[kPlots] = {};
+  int32_t pixelRadius_[kPlots] = {};
+  uint32_t flags_[kPlots] = {};
 };
 
 // DrawPoint's steps for a point whose plot is in view or not and raised or not: the safe points of
@@ -351,13 +353,13 @@ template <typename Run, typename LongWay>
   run.Draw(spot, attribute, longWay);
 }
 
-// DrawPoint's steps for the point whose plot is slot k, in the shade c.
-template <int kSlots, typename Run>
-[[gnu::always_inline]] inline void DrawPlot(const Plots<kSlots>& plots, int k, const float& c,
+// DrawPoint's steps for the point of plot k, in the shade c.
+template <int kPlots, typename Run>
+[[gnu::always_inline]] inline void DrawPlot(const Plots<kPlots>& plots, int k, const float& c,
                                             Run& run) {
   const uint32_t flags = plots.flags_[k];
   const int attribute = RoundedIndex(c);
-  DrawPointSteps(flags & Plots<kSlots>::kInView, flags & Plots<kSlots>::kRaised,
+  DrawPointSteps(flags & Plots<kPlots>::kInView, flags & Plots<kPlots>::kRaised,
                  {plots.centre_[k], plots.pixelRadius_[k], plots.window_[k]}, attribute, run,
                  [&] { plots.DrawAt(k, attribute); });
 }

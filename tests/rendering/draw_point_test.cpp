@@ -169,8 +169,8 @@ TEST_F(DrawPointTest, KeptPlotDrawsAsAFreshPoint) {
         // Kept once by the double paths and once the long way, then drawn twice each.
         Plots<2> plots;
         const platform::SpotMap map = platform::surface.Spots();
-        if (!plots.Work(0, x, y, z, map)) plots.Settle(0, x, y, z, map);
-        plots.Settle(1, x, y, z, map);
+        if (!plots.TryPlot(0, x, y, z, map)) plots.PlotLongWay(0, x, y, z, map);
+        plots.PlotLongWay(1, x, y, z, map);
         for (int k = 0; k < 2; ++k) {
           const auto draw = [&] {
             CircleRun run;
@@ -200,7 +200,7 @@ TEST_F(DrawPointTest, KeptPlotUnderAnOldWindowDrawsAsAFreshPoint) {
     platform::surface.SetWindow(-320, -240, 319, 239);
     Plots<1> plots;
     const platform::SpotMap map = platform::surface.Spots();
-    if (!plots.Work(0, p.x, p.y, p.z, map)) plots.Settle(0, p.x, p.y, p.z, map);
+    if (!plots.TryPlot(0, p.x, p.y, p.z, map)) plots.PlotLongWay(0, p.x, p.y, p.z, map);
     platform::surface.SetWindow(-300, -250, 339, 229);
     const float c = 6.0f;
     const Trace fresh = Traced([&] { DrawPoint(p.x, p.y, p.z, c); });

@@ -66,9 +66,10 @@ struct OwedCounts {
 };
 const OwedCounts owedCounts;
 
-[[gnu::always_inline]] inline void Brief(const VisitPlans& visits, int p, bool trailing,
-                                         bool second, BriefRecord* brief, CirclePlace** spotless) {
-  const PlotBrief erase = visits.erase.Brief(p), draw = visits.draw.Brief(p);
+[[gnu::always_inline]] inline void RecordInBrief(const VisitPlans& visits, int p, bool trailing,
+                                                 bool second, BriefRecord* brief,
+                                                 CirclePlace** spotless) {
+  const PlotBrief erase = visits.erase.BriefOf(p), draw = visits.draw.BriefOf(p);
   const uint32_t tests = visits.shadeTests[p], reflected = visits.reflected[p];
   const uint32_t eraseInView = erase.inView, drawInView = draw.inView;
   const uint32_t truths =
@@ -85,7 +86,7 @@ const OwedCounts owedCounts;
   b.eraseCentre = erase.centre;
   b.drawCentre = draw.centre;
   b.attribute = static_cast<int16_t>(RoundedIndex(visits.shade[p]));
-  b.slot = static_cast<uint16_t>(p | (second ? BriefRecord::kSecond : 0));
+  b.particleAndTurn = static_cast<uint16_t>(p | (second ? BriefRecord::kSecond : 0));
   b.shape = static_cast<uint8_t>(erase.radius | draw.radius << BriefRecord::kRadiusBits |
                                  eraseInView * BriefRecord::kEraseInView |
                                  drawInView * BriefRecord::kDrawInView);
@@ -100,8 +101,8 @@ const OwedCounts owedCounts;
 
 // Particle p's visit, as a record of its own.
 void Record(const VisitPlans& visit, int p, VisitRecord* to) {
-  to->erase.Take(0, visit.erase, p);
-  to->draw.Take(0, visit.draw, p);
+  to->erase.CopyPlot(0, visit.erase, p);
+  to->draw.CopyPlot(0, visit.draw, p);
   to->shade[0] = visit.shade[p];
   to->shadeTests[0] = visit.shadeTests[p];
   to->radiusSum[0] = visit.radiusSum[p];
@@ -121,7 +122,7 @@ int RecordPart(const FramePlan& plan, const ParticleStore& __restrict from,
   const VisitPlans& again = plan.visits[1];
   int n = 0;
   ForEachVisit(plan, [&](int p, auto second) [[gnu::always_inline]] {
-    Brief(second ? again : once, p, trailing, second, &briefs[n++], &spotless);
+    RecordInBrief(second ? again : once, p, trailing, second, &briefs[n++], &spotless);
   });
   if (records != nullptr) {
     VisitRecord* record = records;
@@ -157,14 +158,14 @@ namespace {
 [[gnu::cold, gnu::noinline]] const CirclePlace* DrawLongWay(int32_t centre, int32_t pixelRadius,
                                                             uint32_t window, int attribute,
                                                             const BriefPlaces* places,
-                                                            uint16_t slot, bool erase,
+                                                            uint16_t particleAndTurn, bool erase,
                                                             const CirclePlace* spotless) {
   CirclePlace place;
   if (centre < 0) {
     place = *spotless++;
   } else {
-    const BriefPlaces& at = places[(slot & BriefRecord::kSecond) != 0];
-    const int p = slot & BriefRecord::kParticle;
+    const BriefPlaces& at = places[(particleAndTurn & BriefRecord::kSecond) != 0];
+    const int p = particleAndTurn & BriefRecord::kParticle;
     const auto& table = erase ? at.erase : at.draw;
     place = {table[0][p], table[1][p], table[2][p]};
   }
@@ -176,13 +177,14 @@ namespace {
 // DrawPoint's count and circle for a visit in brief, once its view test held.
 [[gnu::always_inline]] inline void DrawBriefly(CircleRun& run, int32_t centre, int32_t pixelRadius,
                                                uint32_t window, int attribute,
-                                               const BriefPlaces* places, uint16_t slot, bool erase,
-                                               const CirclePlace*& spotless) {
+                                               const BriefPlaces* places, uint16_t particleAndTurn,
+                                               bool erase, const CirclePlace*& spotless) {
   run.Pass();
   run.Count();
   run.Pass();
   if (!run.DrawInRun({centre, pixelRadius, window}, attribute)) [[unlikely]]
-    spotless = DrawLongWay(centre, pixelRadius, window, attribute, places, slot, erase, spotless);
+    spotless = DrawLongWay(centre, pixelRadius, window, attribute, places, particleAndTurn, erase,
+                           spotless);
 }
 
 }  // namespace
@@ -215,11 +217,11 @@ void CommitInBrief(const PlannedParts& plan) {
       run.Owe(visit.owed[0]);
       if (visit.shape & BriefRecord::kEraseInView)
         DrawBriefly(run, visit.eraseCentre, visit.shape & kRadius, window, kErase, places,
-                    visit.slot, true, spotless);
+                    visit.particleAndTurn, true, spotless);
       run.Owe(visit.owed[1]);
       if (visit.shape & BriefRecord::kDrawInView)
         DrawBriefly(run, visit.drawCentre, (visit.shape >> BriefRecord::kRadiusBits) & kRadius,
-                    window, visit.attribute, places, visit.slot, false, spotless);
+                    window, visit.attribute, places, visit.particleAndTurn, false, spotless);
       run.Owe(visit.owed[2]);
       // 4. The next particle down.
       run.Owe();

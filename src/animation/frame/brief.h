@@ -17,15 +17,16 @@ namespace helix16 {
 // commit's own steps, counted). A circle in view without a spot has its place in the part's
 // places of circles without a spot, one after another in visiting order; the places of every
 // circle, for one whose spot no longer stands when it is drawn, are in the part's BriefPlaces
-// at `slot`.
+// at `particleAndTurn`.
 struct BriefRecord {
   static constexpr uint8_t kRadiusBits = 3, kEraseInView = 64, kDrawInView = 128;
-  static constexpr uint16_t kSecond = 0x8000, kParticle = 0x7FFF;  // in slot: a second visit
+  static constexpr uint16_t kSecond = 0x8000,
+                            kParticle = 0x7FFF;  // in particleAndTurn: a second visit
   int32_t eraseCentre, drawCentre;
   int16_t attribute;
-  uint16_t slot;    // the particle, and kSecond
-  uint8_t shape;    // the erase's pixel radius, the new one's above it, and the view tests
-  uint8_t owed[3];  // before the erase's circle, before the new one's, after it
+  uint16_t particleAndTurn;  // the particle, and kSecond on its second visit
+  uint8_t shape;             // the erase's pixel radius, the new one's above it, and the view tests
+  uint8_t owed[3];           // before the erase's circle, before the new one's, after it
 };
 static_assert(sizeof(BriefRecord) == 16);
 // The places of the circles of each particle's first visits and of its second ones.
@@ -44,7 +45,7 @@ inline constexpr int kRecordsAhead = 16;
 // `from` does: the copies of a part all start from one store. Gives the visits.
 int RecordPart(const FramePlan& plan, const ParticleStore& from, ParticleStore* to,
                BriefRecord* briefs, VisitRecord* records, CirclePlace* spotless);
-// The places of slots low..top.
+// The places of the plots of particles low..top.
 void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],
               float (&draw)[3][kLanes]);
 
@@ -61,7 +62,7 @@ struct PartFrame {
 // A frame planned in parts, each part a range of particles planned apart (workers.cpp), the
 // highest part first: parts[partOf[p]] holds the visits of particle p's part.
 struct PlannedParts {
-  float first = 0;  // as FramePlan's
+  float startIndex = 0;  // as FramePlan's
   bool trailing = false;
   const uint8_t* partOf = nullptr;
   const PartFrame* parts = nullptr;

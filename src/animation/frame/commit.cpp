@@ -66,7 +66,7 @@ void Commit(const Plan& plan, ParticleStore& store) {
 
   // 2. From 4 x pointsPerColor, worked out once, down to 1; the test comes before every pass.
   run.Owe();
-  float i = plan.first;
+  float i = plan.startIndex;
   int previous = -1;
   for (;;) {
     run.Owe();

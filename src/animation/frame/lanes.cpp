@@ -115,9 +115,11 @@ template <typename Lanes_>
 #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       bool radiusOut, heightOut, angled;
-      Moved(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p], &radiusOut);
+      SumAndBound(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p],
+                  &radiusOut);
       angleNext[p] = NextAngle(angles[p], angleStep, &angled);
-      Moved(heights[p], heightSteps[p], kHeightBound, &heightSum[p], &heightBound[p], &heightOut);
+      SumAndBound(heights[p], heightSteps[p], kHeightBound, &heightSum[p], &heightBound[p],
+                  &heightOut);
       reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
                                            (heightOut ? VisitPlans::kHeight : 0));
       restOpen[p] = !angled;
@@ -128,21 +130,21 @@ template <typename Lanes_>
     const float* __restrict eraseR = from[6];
     const float* __restrict eraseA = from[7];
     const float* __restrict eraseH = from[8];
-    uint32_t* __restrict newest = lanes.first;
+    uint32_t* __restrict fromEntry0 = lanes.fromEntry0;
 #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
-      const bool newer = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
-                         (kept.key[0][1][p] == ka) & (kept.key[0][2][p] == kh);
-      const bool older = (kept.known[1][p] != 0) & (kept.key[1][0][p] == kr) &
-                         (kept.key[1][1][p] == ka) & (kept.key[1][2][p] == kh);
-      newest[p] = newer;
-      restOpen[p] |= !(newer | older);
+      const bool inEntry0 = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
+                            (kept.key[0][1][p] == ka) & (kept.key[0][2][p] == kh);
+      const bool inEntry1 = (kept.known[1][p] != 0) & (kept.key[1][0][p] == kr) &
+                            (kept.key[1][1][p] == ka) & (kept.key[1][2][p] == kh);
+      fromEntry0[p] = inEntry0;
+      restOpen[p] |= !(inEntry0 | inEntry1);
     }
-    out.erase.TakeEach(newest, kept.plots[0], kept.plots[1], lo, n);
+    out.erase.PickEach(fromEntry0, kept.plots[0], kept.plots[1], lo, n);
   }
   // The new places' plots, and their shades.
-  out.draw.WorkAll(x, y, heights, lo, n, map, drawOpen);
+  out.draw.TryPlotAll(x, y, heights, lo, n, map, drawOpen);
   {
     float* __restrict shades = out.shade;
     uint32_t* __restrict tests = out.shadeTests;
@@ -159,36 +161,36 @@ template <typename Lanes_>
   const int lo = Lanes_::From(plan.low);
   const int n = Lanes_::LanesFor(plan.top, lo);
   uint32_t* __restrict older = kept->older;
-  uint32_t* __restrict toFirst = kept->toFirst;
+  uint32_t* __restrict toEntry0 = kept->toEntry0;
 #pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) {
-    toFirst[p] = older[p] == 0;
+    toEntry0[p] = older[p] == 0;
     older[p] ^= 1;
   }
   const float* const positions[3] = {plan.lanes.radius, plan.lanes.angle, plan.lanes.height};
   for (int c = 0; c < 3; ++c) {
     const float* __restrict position = positions[c];
-    uint32_t* __restrict first = kept->key[0][c];
-    uint32_t* __restrict second = kept->key[1][c];
+    uint32_t* __restrict entry0 = kept->key[0][c];
+    uint32_t* __restrict entry1 = kept->key[1][c];
 #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t key = Bits(position[p]);
-      first[p] = toFirst[p] ? key : first[p];
-      second[p] = toFirst[p] ? second[p] : key;
+      entry0[p] = toEntry0[p] ? key : entry0[p];
+      entry1[p] = toEntry0[p] ? entry1[p] : key;
     }
   }
   // A plot left open by the lanes (a particle that no visit reaches, so the long way never
   // settled it) is not kept.
   const uint32_t* __restrict open = plan.lanes.drawOpen;
-  uint32_t* __restrict firstKnown = kept->known[0];
-  uint32_t* __restrict secondKnown = kept->known[1];
+  uint32_t* __restrict known0 = kept->known[0];
+  uint32_t* __restrict known1 = kept->known[1];
 #pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) {
     const uint32_t settled = open[p] == 0;
-    firstKnown[p] = toFirst[p] ? settled : firstKnown[p];
-    secondKnown[p] = toFirst[p] ? secondKnown[p] : settled;
+    known0[p] = toEntry0[p] ? settled : known0[p];
+    known1[p] = toEntry0[p] ? known1[p] : settled;
   }
-  plan.visits[0].draw.GiveEach(toFirst, kept->plots[0], kept->plots[1], lo, n);
+  plan.visits[0].draw.SpreadEach(toEntry0, kept->plots[0], kept->plots[1], lo, n);
 }
 
 // The lanes' span for a plan of particles low..top: one narrow block for a frame of few
@@ -209,9 +211,9 @@ template <typename Body>
 // The vector passes, one a target; the bodies are Lanes and KeepLanes in each.
 using LanesFunction = void (*)(const ParticleStore&, int, const AngleStep&,
                                const platform::SpotMap&, const KeptPlots&, int, FramePlan*);
-using KeepFunction = void (*)(const FramePlan&, KeptPlots*);
+using KeepPlotsFunction = void (*)(const FramePlan&, KeptPlots*);
 #define HELIX16_PASSES(Name, ...)                                                               \
-  __VA_ARGS__ void Keep##Name(const FramePlan& plan, KeptPlots* kept) {                         \
+  __VA_ARGS__ void KeepPlots##Name(const FramePlan& plan, KeptPlots* kept) {                    \
     BySpan(plan.low, plan.top, [&](auto span) { KeepLanes<decltype(span)>(plan, kept); });      \
   }                                                                                             \
   __VA_ARGS__ void Lanes##Name(const ParticleStore& store, int slot, const AngleStep& step,     \
@@ -228,13 +230,13 @@ HELIX16_PASSES(Avx512, [[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]])
 struct LanesPath {
   const char* name;
   LanesFunction lanes;
-  KeepFunction keep;
+  KeepPlotsFunction keep;
   bool (*runs)();
 };
 const LanesPath kPaths[] = {
-    {"baseline", LanesBaseline, KeepBaseline, [] { return true; }},
-    {"avx2", LanesAvx2, KeepAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
-    {"avx512", LanesAvx512, KeepAvx512,
+    {"baseline", LanesBaseline, KeepPlotsBaseline, [] { return true; }},
+    {"avx2", LanesAvx2, KeepPlotsAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"avx512", LanesAvx512, KeepPlotsAvx512,
      [] {
        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");

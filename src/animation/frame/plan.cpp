@@ -37,27 +37,29 @@ void PlanVisit(const VisitStart& in, const AngleStep& step, const platform::Spot
   for (int e = 0; e < 2 && !found; ++e)
     if (kept.known[e][p] && kept.key[e][0][p] == key[0] && kept.key[e][1][p] == key[1] &&
         kept.key[e][2][p] == key[2]) {
-      out->erase.Take(p, kept.plots[e], p);
+      out->erase.CopyPlot(p, kept.plots[e], p);
       found = true;
     }
   if (!found && also != nullptr && Bits(alsoAt->x) == key[0] && Bits(alsoAt->y) == key[1] &&
       Bits(alsoAt->z) == key[2]) {
-    out->erase.Take(p, *also, p);
+    out->erase.CopyPlot(p, *also, p);
     found = true;
   }
   if (!found) {
     const Place old = ExactPlace(in.eraseR, in.eraseA, in.eraseH);
-    out->erase.Settle(p, old.x, old.y, old.z, map);
+    out->erase.PlotLongWay(p, old.x, old.y, old.z, map);
   }
 
   const Place now = ExactPlace(in.r, in.a, in.h);
-  out->draw.Settle(p, now.x, now.y, now.z, map);
+  out->draw.PlotLongWay(p, now.x, now.y, now.z, map);
   out->shade[p] = ShadeOf(now.y, in.group, &out->shadeTests[p]);
 
   bool radiusOut, heightOut;
-  Moved(in.r, in.radiusStep, kRadiusBound, &out->radiusSum[p], &out->radiusBound[p], &radiusOut);
+  SumAndBound(in.r, in.radiusStep, kRadiusBound, &out->radiusSum[p], &out->radiusBound[p],
+              &radiusOut);
   out->angleNext[p] = StoredAngle(in.a, step);
-  Moved(in.h, in.heightStep, kHeightBound, &out->heightSum[p], &out->heightBound[p], &heightOut);
+  SumAndBound(in.h, in.heightStep, kHeightBound, &out->heightSum[p], &out->heightBound[p],
+              &heightOut);
   out->reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
                                             (heightOut ? VisitPlans::kHeight : 0));
 }
@@ -66,7 +68,7 @@ void PlanVisit(const VisitStart& in, const AngleStep& step, const platform::Spot
 
 void PlanFrame(const ParticleStore& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan, int low, int high) {
-  plan->first = FourFold(count);
+  plan->startIndex = FourFold(count);
   plan->trailing = Trailing(count);
   const int slot = plan->trailing ? 2 : 1;
   if (!plan->stepKnown || std::bit_cast<uint64_t>(plan->stepPi) != std::bit_cast<uint64_t>(pi)) {
@@ -76,8 +78,8 @@ void PlanFrame(const ParticleStore& store, float count, double pi, const platfor
   }
   const AngleStep step = plan->step;
   plan->top = 0;
-  if (!(plan->first >= 1)) return;
-  const int highest = RoundedIndex(plan->first);
+  if (!(plan->startIndex >= 1)) return;
+  const int highest = RoundedIndex(plan->startIndex);
   plan->low = low;
   plan->top = std::min({highest, kParticleEntries - 1, high});
   PlanLanes(store, slot, step, map, kept, plan->top, plan);
@@ -85,8 +87,9 @@ void PlanFrame(const ParticleStore& store, float count, double pi, const platfor
   // With a count whose fourfold ends in one half, two visits in a row round to the same index.
   // (From 2^23 up every single is whole; below, the whole part is exact in 32 bits, and the
   // single minus it is the fraction, exactly.)
-  plan->twice = plan->first < 0x1p23f &&
-                plan->first - static_cast<float>(static_cast<int32_t>(plan->first)) == 0.5f;
+  plan->twice =
+      plan->startIndex < 0x1p23f &&
+      plan->startIndex - static_cast<float>(static_cast<int32_t>(plan->startIndex)) == 0.5f;
   uint32_t open = 0;
   for (int p = std::max(1, low); p <= plan->top; ++p) open |= plan->lanes.open[p];  // visited
   if (!open && !plan->twice) return;
@@ -136,7 +139,7 @@ void KeepPlots(const FramePlan& plan, KeptPlots* kept) {
     kept->key[e][0][p] = Bits(r);
     kept->key[e][1][p] = Bits(a);
     kept->key[e][2][p] = Bits(h);
-    kept->plots[e].Take(p, plan.visits[1].draw, p);
+    kept->plots[e].CopyPlot(p, plan.visits[1].draw, p);
     kept->known[e][p] = 1;
     kept->older[p] = e ^ 1;
   });

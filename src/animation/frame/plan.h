@@ -28,20 +28,20 @@ inline constexpr int kLanes = (kParticleEntries + kLaneBlock - 1) / kLaneBlock *
 // pass's loads and stores of whole vectors never straddle two lines.
 inline constexpr size_t kLaneAlignment = 64;
 
-// What one visit of each of kSlots particles does, field by field.
-template <int kSlots>
+// What one visit of each of kWidth particles does, field by field.
+template <int kWidth>
 struct VisitTable {
   static constexpr uint32_t kLow = 1, kHigh = 2, kNone = 4;  // shade tests that held
   static constexpr uint32_t kRadius = 1, kHeight = 2;        // values reflected at their bound
 
-  Plots<kSlots> erase;  // the old image
-  Plots<kSlots> draw;   // the new one
-  float shade[kSlots];
-  uint32_t shadeTests[kSlots];
-  float radiusSum[kSlots], radiusBound[kSlots];
-  float angleNext[kSlots];
-  float heightSum[kSlots], heightBound[kSlots];
-  uint32_t reflected[kSlots];
+  Plots<kWidth> erase;  // the old image
+  Plots<kWidth> draw;   // the new one
+  float shade[kWidth];
+  uint32_t shadeTests[kWidth];
+  float radiusSum[kWidth], radiusBound[kWidth];
+  float angleNext[kWidth];
+  float heightSum[kWidth], heightBound[kWidth];
+  uint32_t reflected[kWidth];
 };
 // Over the particle indices.
 using VisitPlans = VisitTable<kLanes>;
@@ -53,7 +53,7 @@ struct alignas(kLaneAlignment) KeptPlots {
   uint32_t key[2][3][kLanes] = {};  // radius, angle, height bits
   uint32_t known[2][kLanes] = {};   // the entry holds a settled plot
   uint32_t older[kLanes] = {};
-  uint32_t toFirst[kLanes] = {};  // the keeping's own values
+  uint32_t toEntry0[kLanes] = {};  // the keeping's own values
   Plots<kLanes> plots[2];
 };
 
@@ -61,12 +61,12 @@ struct alignas(kLaneAlignment) KeptPlots {
 struct LaneScratch {
   float radius[kLanes], angle[kLanes], height[kLanes];
   float radiusStep[kLanes], heightStep[kLanes], colorGroup[kLanes];
-  float erase[3][kLanes];      // the polar position each erase is drawn from
-  float x[kLanes], y[kLanes];  // the new places
-  uint32_t open[kLanes];       // lanes left to the long way
-  uint32_t drawOpen[kLanes];   // lanes whose new plot is not settled (no visit reached them)
-  uint32_t restOpen[kLanes];   // lanes whose angle or erase is left open
-  uint32_t first[kLanes];      // the erase's plot is the newer kept one
+  float erase[3][kLanes];       // the polar position each erase is drawn from
+  float x[kLanes], y[kLanes];   // the new places
+  uint32_t open[kLanes];        // lanes left to the long way
+  uint32_t drawOpen[kLanes];    // lanes whose new plot is not settled (no visit reached them)
+  uint32_t restOpen[kLanes];    // lanes whose angle or erase is left open
+  uint32_t fromEntry0[kLanes];  // the erase's plot is kept entry 0's, else entry 1's
 };
 
 namespace visit {
@@ -78,7 +78,7 @@ struct AngleStep {
 }  // namespace visit
 
 struct alignas(kLaneAlignment) FramePlan {
-  float first = 0;        // 4 x pointsPerColor: the index of the first visit
+  float startIndex = 0;   // 4 x pointsPerColor: the index of the first visit
   bool trailing = false;  // slot 1 is shifted into slot 2, which is erased
   int low = 0, top = 0;   // visits[0] holds particles low..top
   bool twice = false;     // some particles are visited twice (see visits)
@@ -91,11 +91,11 @@ struct alignas(kLaneAlignment) FramePlan {
 };
 
 // Calls visit(p, second) for each visit of the particles low..top in the frame's visiting order,
-// from the index `first` down to 1; `second`: the visit before was the same particle's.
+// from the index `startIndex` down to 1; `second`: the visit before was the same particle's.
 template <typename Visit>
-void ForEachVisit(float first, int low, int top, Visit&& visit) {
+void ForEachVisit(float startIndex, int low, int top, Visit&& visit) {
   int previous = -1;
-  for (float i = first; i >= 1; i = SingleSum(i, -1)) {
+  for (float i = startIndex; i >= 1; i = SingleSum(i, -1)) {
     const int p = RoundedIndex(i);
     if (p > top || p < low) continue;
     visit(p, p == previous);
@@ -103,13 +103,14 @@ void ForEachVisit(float first, int low, int top, Visit&& visit) {
   }
 }
 // The same for a plan's particles. A frame that visits no particle twice visits them from the
-// top down, one after another, to where its last index rounds: 1 + the fraction of `first`
-// (exact, as `first` is at least 1 and below 2^23), which rounds to 1 or 2; `second` is then
+// top down, one after another, to where its last index rounds: 1 + the fraction of `startIndex`
+// (exact, as `startIndex` is at least 1 and below 2^23), which rounds to 1 or 2; `second` is then
 // false as a constant.
 template <typename Visit>
 [[gnu::always_inline]] inline void ForEachVisit(const FramePlan& plan, Visit&& visit) {
-  if (plan.twice || plan.top < 1) return ForEachVisit(plan.first, plan.low, plan.top, visit);
-  const int low = std::max(plan.low, RoundedIndex(plan.first - std::floor(plan.first) + 1));
+  if (plan.twice || plan.top < 1) return ForEachVisit(plan.startIndex, plan.low, plan.top, visit);
+  const int low =
+      std::max(plan.low, RoundedIndex(plan.startIndex - std::floor(plan.startIndex) + 1));
   for (int p = plan.top; p >= low; --p) visit(p, std::false_type{});
 }
 

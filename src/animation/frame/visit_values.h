@@ -94,8 +94,8 @@ inline Place ExactPlace(float r, float a, float h) {
 }
 
 // Steps 3h and 3j's sums and their bounds.
-[[gnu::always_inline]] inline void Moved(float value, float step, float bound, float* sum,
-                                         float* onBound, bool* reflected) {
+[[gnu::always_inline]] inline void SumAndBound(float value, float step, float bound, float* sum,
+                                               float* onBound, bool* reflected) {
   *sum = SingleSum(value, step);
   *reflected = std::fabs(*sum) > bound;
   *onBound = *sum > 0 ? bound : -bound;

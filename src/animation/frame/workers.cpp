@@ -3,11 +3,11 @@
 // Each worker owns a part of the particles, low..high, copies of those entries of the store and
 // its own kept plots. For frame after frame it plans its part from the copy the frame before left
 // (PlanFrame), keeps the plots (KeepPlots), hands the plan to the system thread through a ring of
-// slots, up to kDepth frames ahead, and moves the store on into the frame's own copy by the
-// commit's own steps (CommitVisit, writing into the copy). A slot holds the part's visits in brief
+// places, up to kDepth frames ahead, and moves the store on into the frame's own copy by the
+// commit's own steps (CommitVisit, writing into the copy). A place holds the part's visits in brief
 // (BriefRecord) with their circles' places, and the whole visits while a hook watches; the frame's
-// copy of the store stays as the frame left it while the slot is in the ring. The system thread
-// takes each frame's slots in order and commits them, then frees them. While nothing but the
+// copy of the store stays as the frame left it while the place is in the ring. The system thread
+// takes each frame's places in order and commits them, then frees them. While nothing but the
 // handlers watches the safe points, it commits the visits in brief (CommitInBrief), with every safe
 // point, counter and circle, and leaves the store writes to the copies: no handler reads the
 // store. While a hook watches, it commits the whole visits with their store writes
@@ -16,14 +16,14 @@
 // store is brought up to date the same way when the frames end. With one worker the system
 // thread plans the lowest part itself, the same way, just before it commits.
 //
-// The ring's lines are never shared by a writer and a reader at once: a slot is written only
+// The ring's lines are never shared by a writer and a reader at once: a place is written only
 // while it is free and read only once it is handed over; each worker's count of planned frames
 // and the system thread's count of committed ones lie on lines of their own, and each side reads
 // the other's count only when the count it read last no longer lets it go on. A part's records
 // lie one after another in visiting order, so the system thread reads them as one stream and
 // asks for them well ahead (CommitInBrief in brief.cpp, VisitReader in commit.cpp). They are made
-// in the worker's own memory and copied into the slot at once (the library's memcpy writes whole
-// lines without first taking them back from the system thread's cache): written into the slot
+// in the worker's own memory and copied into the place at once (the library's memcpy writes whole
+// lines without first taking them back from the system thread's cache): written into the place
 // one by one they bounced between the cores, and stores that pass by the caches left the system
 // thread reading every line from memory (docs/performance.md).
 #include "animation/frame/workers.h"
@@ -58,9 +58,9 @@ std::atomic<int> requestedWorkers{-1};
 // Frames a worker may plan ahead of the commit. Two would do while the workers keep up; the
 // others absorb a worker's stall (a preemption) without stalling the commit.
 constexpr uint32_t kDepth = 4;
-// One slot more than that: the slot of the frame committed last stays as it was, for the store it
+// One place more than that: the place of the frame committed last stays as it was, for the store it
 // moved on.
-constexpr uint32_t kSlots = kDepth + 1;
+constexpr uint32_t kPlaces = kDepth + 1;
 
 // Cache lines; the pauses a waiting thread spins (a few microseconds) and the times it then gives
 // its core away (some hundreds of microseconds, many frames' worth) before it sleeps, so that in
@@ -70,7 +70,7 @@ constexpr int kSpins = 1 << 7;
 constexpr int kYields = 1 << 10;
 // The bytes at the start of each part's records asked for before the commit begins: as far as
 // the commit asks ahead within a part.
-constexpr size_t kRunAhead = (kRecordsAhead + 1) * sizeof(VisitRecord);
+constexpr size_t kRecordsAskedAhead = (kRecordsAhead + 1) * sizeof(VisitRecord);
 
 // The workers that pay, by the particles a frame visits (measured in alternated runs; the figures
 // are in docs/performance.md): two from 60 particles (below, handing the plans over costs more
@@ -81,15 +81,15 @@ constexpr int kTwoPayFrom = 60, kOnePaysFrom = 120;
 
 // The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
 int Visited(float count) {
-  const float first = FourFold(count);
-  if (!(first >= 1)) return 0;
-  return std::min(RoundedIndex(first), kParticleEntries - 1);
+  const float start = FourFold(count);
+  if (!(start >= 1)) return 0;
+  return std::min(RoundedIndex(start), kParticleEntries - 1);
 }
 
 // A frame's visits of one part, one record after another in visiting order, whole and in brief:
 // the commit reads them as one stream, the processor fetching ahead. Room for two visits a
 // particle, and for the commit's look ahead past the last.
-struct alignas(kLine) Run {
+struct alignas(kLine) PartRecords {
   int visits = 0;
   bool whole = false;  // the whole records are made (while a hook watches)
   VisitRecord records[2 * kParticleEntries];
@@ -147,8 +147,8 @@ int ChosenFrameWorkers(float count, int cores) {
 
 namespace {
 
-// A worker's ring: the frames it has planned, each in a slot, handed over to the system thread
-// in order. A slot is written only while it is free and read only once it is handed over; the
+// A worker's ring: the frames it has planned, each in a place, handed over to the system thread
+// in order. A place is written only while it is free and read only once it is handed over; the
 // two counts lie on lines of their own, and each side reads the other's count only when the one
 // it read last no longer lets it go on.
 struct alignas(kLine) Ring {
@@ -158,11 +158,11 @@ struct alignas(kLine) Ring {
   alignas(kLine) uint32_t committed = 0;
   // The system thread's own: the latest count of planned frames it has read.
   alignas(kLine) uint32_t seen = 0;
-  Run slots[kSlots];
+  PartRecords places[kPlaces];
 
-  Run& Slot(uint64_t frame) { return slots[frame % kSlots]; }
+  PartRecords& Place(uint64_t frame) { return places[frame % kPlaces]; }
 
-  // The worker: waits for a free slot for `frame`, until the commit is kDepth frames behind.
+  // The worker: waits for a free place for `frame`, until the commit is kDepth frames behind.
   bool AwaitFree(uint32_t frame, const std::atomic<uint32_t>& commits,
                  const std::atomic<bool>& stop) {
     return frame - committed < kDepth || Await(commits, stop, [&] {
@@ -188,20 +188,20 @@ struct alignas(kLine) Ring {
 struct alignas(kLine) Part {
   int low = 0, high = 0;
   // The part's store as each frame of the ring leaves it: frame f is planned from the copy of
-  // frame f - 1 and moves on into its own, which stays as it is until frame f + kSlots.
-  ParticleStore stores[kSlots];
+  // frame f - 1 and moves on into its own, which stays as it is until frame f + kPlaces.
+  ParticleStore stores[kPlaces];
   KeptPlots kept;
   FramePlan plan;
-  Run staged;  // the frame's records, made here and copied to the ring at once
+  PartRecords staged;  // the frame's records, made here and copied to the ring at once
 
   const ParticleStore& StoreBefore(uint64_t frame) const {
-    return stores[(frame + kSlots - 1) % kSlots];
+    return stores[(frame + kPlaces - 1) % kPlaces];
   }
-  ParticleStore& StoreAfter(uint64_t frame) { return stores[frame % kSlots]; }
+  ParticleStore& StoreAfter(uint64_t frame) { return stores[frame % kPlaces]; }
 
   // Frame `frame` of the part planned from the store the frame before left: its plots kept, its
   // records made (whole too when asked, the places into `into`), its copy of the store moved on.
-  int Plan(uint64_t frame, const FrameInputs& in, bool whole, Run* into) {
+  int Plan(uint64_t frame, const FrameInputs& in, bool whole, PartRecords* into) {
     const ParticleStore& from = StoreBefore(frame);
     PlanFrame(from, in.count, in.pi, in.map, kept, &plan, low, high);
     KeepPlots(plan, &kept);
@@ -222,7 +222,7 @@ struct FrameCrew::Crew {
   alignas(kLine) std::atomic<bool> wantWhole{false};
 
   // The system thread's: the frame to commit. Frames are counted in 64 bits where they pick a
-  // slot (a count of 32 bits would wrap onto the same slot twice in a row); the counts the
+  // place (a count of 32 bits would wrap onto the same place twice in a row); the counts the
   // threads hand each other are the low 32 bits, compared only for equality and short distances.
   alignas(kLine) uint64_t next = 0;
   const uint64_t firstFrame;  // where the count starts, read by the workers
@@ -237,9 +237,9 @@ struct FrameCrew::Crew {
   std::unique_ptr<Ring[]> rings;        // the workers'
   std::thread threads[kMostFrameWorkers];
 
-  // A worker, frame after frame: a free slot, the part planned, its records copied into the slot
-  // at once, the slot handed over.
-  void Work(int k) {
+  // A worker, frame after frame: a free place, the part planned, its records copied into the place
+  // at once, the place handed over.
+  void PlanFrames(int k) {
     Part& part = parts[k];
     Ring& ring = rings[k];
     for (uint64_t frame = firstFrame;; ++frame) {
@@ -247,14 +247,14 @@ struct FrameCrew::Crew {
       if (!ring.AwaitFree(count32, committed, stop)) return;
       if (stop.load(std::memory_order_relaxed)) return;
       const bool whole = wantWhole.load(std::memory_order_relaxed);
-      Run& slot = ring.Slot(frame);
-      // The places go straight into the slot: they are copied in whole ranges or are few, and
-      // the system thread reads them only to draw a circle the long way.
-      const int n = part.Plan(frame, in, whole, &slot);
-      if (whole) std::memcpy(slot.records, part.staged.records, n * sizeof(VisitRecord));
-      std::memcpy(slot.briefs, part.staged.briefs, n * sizeof(BriefRecord));
-      slot.visits = n;
-      slot.whole = whole;
+      PartRecords& place = ring.Place(frame);
+      // The circles' places go straight into the ring's place: they are copied in whole ranges or
+      // are few, and the system thread reads them only to draw a circle the long way.
+      const int n = part.Plan(frame, in, whole, &place);
+      if (whole) std::memcpy(place.records, part.staged.records, n * sizeof(VisitRecord));
+      std::memcpy(place.briefs, part.staged.briefs, n * sizeof(BriefRecord));
+      place.visits = n;
+      place.whole = whole;
       ring.HandOver(count32);
     }
   }
@@ -271,7 +271,7 @@ struct FrameCrew::Crew {
         own(n == 1 && Visited(inputs.count) >= kOwnShareOfOne ? 1 : 0),
         parts(new Part[n + own]),
         rings(new Ring[n]) {
-    planned.first = FourFold(in.count);
+    planned.startIndex = FourFold(in.count);
     planned.trailing = Trailing(in.count);
     planned.partOf = partOf;
     planned.parts = frames;
@@ -296,7 +296,7 @@ struct FrameCrew::Crew {
       rings[k].committed = rings[k].seen = first32;
     }
     // The threads start after everything they read is set (std::thread's start orders it).
-    for (int k = 0; k < n; ++k) threads[k] = std::thread([this, k] { Work(k); });
+    for (int k = 0; k < n; ++k) threads[k] = std::thread([this, k] { PlanFrames(k); });
   }
 
   ~Crew() {
@@ -308,7 +308,7 @@ struct FrameCrew::Crew {
   }
 
   // The store as the frames committed so far left it: each part's entries in the copy of the last
-  // of them (a copy stays as its frame left it until the frame kSlots later, which no worker
+  // of them (a copy stays as its frame left it until the frame kPlaces later, which no worker
   // reaches before the next commit).
   void BringStoreUpToDate() {
     if (!storeBehind) return;
@@ -324,21 +324,21 @@ struct FrameCrew::Crew {
     bool whole = watched;
     if (own) {
       Part& part = parts[workers];
-      Run& run = part.staged;
-      run.visits = part.Plan(frame, in, watched, &run);
-      run.whole = watched;
-      frames[workers] = run.Frame();
+      PartRecords& staged = part.staged;
+      staged.visits = part.Plan(frame, in, watched, &staged);
+      staged.whole = watched;
+      frames[workers] = staged.Frame();
     }
     for (int k = 0; k < workers; ++k) {
       rings[k].AwaitPlanned(static_cast<uint32_t>(frame), stop);
-      const Run& slot = rings[k].Slot(frame);
-      frames[k] = slot.Frame();
-      whole &= slot.whole;
-      // The start of each run, asked for now: the commit reads further ahead as it goes.
-      const char* start = watched ? reinterpret_cast<const char*>(slot.records)
-                                  : reinterpret_cast<const char*>(slot.briefs);
-      for (size_t b = 0; b < kRunAhead; b += kLine) __builtin_prefetch(start + b);
-      if (!watched) __builtin_prefetch(slot.spotless);
+      const PartRecords& place = rings[k].Place(frame);
+      frames[k] = place.Frame();
+      whole &= place.whole;
+      // The start of each part's records, asked for now: the commit reads further ahead as it goes.
+      const char* start = watched ? reinterpret_cast<const char*>(place.records)
+                                  : reinterpret_cast<const char*>(place.briefs);
+      for (size_t b = 0; b < kRecordsAskedAhead; b += kLine) __builtin_prefetch(start + b);
+      if (!watched) __builtin_prefetch(place.spotless);
     }
     return whole;
   }
@@ -362,7 +362,7 @@ struct FrameCrew::Crew {
       CommitInBrief(planned);
       storeBehind = true;
     }
-    // 3. Free the slots of the frame before.
+    // 3. Free the places of the frame before.
     next = frame + 1;
     committed.store(static_cast<uint32_t>(next), std::memory_order_release);
     committed.notify_all();
