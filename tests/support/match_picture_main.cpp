@@ -19,45 +19,16 @@
 
 #include "animation/startup.h"
 #include "platform/surface.h"
+#include "support/ppm.h"
 
 namespace {
 
 using namespace helix16::platform;
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-  Rgb8 At(int x, int y) const {
-    const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-bool Number(FILE* file, int* value) {
-  int c = std::fgetc(file);
-  while (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '#') {
-    if (c == '#')
-      while (c != '\n' && c != EOF) c = std::fgetc(file);
-    c = std::fgetc(file);
-  }
-  if (c < '0' || c > '9') return false;
-  *value = 0;
-  while (c >= '0' && c <= '9' && *value < 100000) {
-    *value = *value * 10 + (c - '0');
-    c = std::fgetc(file);
-  }
-  return true;
-}
+using Picture = helix16::testing::PpmPicture;
 
 bool Read(FILE* file, Picture* picture) {
-  int maximum = 0;
-  if (file == nullptr || std::fgetc(file) != 'P' || std::fgetc(file) != '6' ||
-      !Number(file, &picture->width) || !Number(file, &picture->height) ||
-      !Number(file, &maximum) || maximum != 255 || picture->width <= 0 || picture->height <= 0)
-    return false;
-  picture->rgb.resize(3 * static_cast<size_t>(picture->width) * picture->height);
-  return std::fread(picture->rgb.data(), 1, picture->rgb.size(), file) == picture->rgb.size();
+  return helix16::testing::ReadPpm(file, picture);
 }
 
 int Distance(Rgb8 a, Rgb8 b) {

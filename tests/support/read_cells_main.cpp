@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/cell_reader.h"
+#include "support/ppm.h"
 
 namespace {
 
@@ -22,23 +23,6 @@ bool ParseColour(const char* text, helix16::platform::Rgb8* colour) {
   return true;
 }
 
-// The header's next number, after blanks and comments.
-bool HeaderNumber(int* value) {
-  int c = std::getchar();
-  while (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '#') {
-    if (c == '#')
-      while (c != '\n' && c != EOF) c = std::getchar();
-    c = std::getchar();
-  }
-  if (c < '0' || c > '9') return false;
-  *value = 0;
-  while (c >= '0' && c <= '9') {
-    *value = *value * 10 + (c - '0');
-    c = std::getchar();
-  }
-  return true;  // the one blank after the number is consumed
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,19 +32,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: helix16-read-cells INK PAPER < picture.ppm (RRGGBB each)\n");
     return 2;
   }
-  int width = 0, height = 0, maximum = 0;
-  if (std::getchar() != 'P' || std::getchar() != '6' || !HeaderNumber(&width) ||
-      !HeaderNumber(&height) || !HeaderNumber(&maximum) || width != kWidth || height != kHeight ||
-      maximum != 255) {
-    std::fprintf(stderr, "helix16-read-cells: expected a 640 x 480 P6 picture of 8 bits\n");
-    return 2;
-  }
-  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-  if (std::fread(rgb.data(), 1, rgb.size(), stdin) != rgb.size()) {
-    std::fprintf(stderr, "helix16-read-cells: the picture is cut short\n");
+  helix16::testing::PpmPicture picture;
+  if (!helix16::testing::ReadPpm(stdin, &picture) || picture.width != kWidth ||
+      picture.height != kHeight) {
+    std::fprintf(stderr, "helix16-read-cells: expected a whole 640 x 480 P6 picture of 8 bits\n");
     return 2;
   }
   for (int row = 1; row <= kTextRows; ++row)
-    std::printf("%s\n", helix16::testing::ReadCellRow(rgb.data(), ink, paper, row).c_str());
+    std::printf("%s\n", helix16::testing::ReadCellRow(picture.rgb.data(), ink, paper, row).c_str());
   return 0;
 }
