@@ -113,10 +113,21 @@ class TimedClock final : public TimerDriver {
   Clock::time_point firstTick_;
 };
 
-void Report(double seconds, double frames, double circles, int workers = -1, double presents = -1) {
+// The threads that make the frames of `count` points a colour, as the options left the choice.
+struct FrameThreadsUsed {
+  int workers, bands;
+};
+FrameThreadsUsed ThreadsFor(const std::string& count) {
+  const float points = std::strtof(count.c_str(), nullptr);
+  const int workers = FrameWorkersFor(points);
+  return {workers, FrameBandsFor(points, workers)};
+}
+
+void Report(double seconds, double frames, double circles,
+            const FrameThreadsUsed* threads = nullptr, double presents = -1) {
   std::printf("fps=%.2f cps=%.2f frames=%.0f circles=%.0f rss_kib=%ld", frames / seconds,
               circles / seconds, frames, circles, PeakResidentKib());
-  if (workers >= 0) std::printf(" workers=%d", workers);
+  if (threads != nullptr) std::printf(" workers=%d bands=%d", threads->workers, threads->bands);
   if (presents >= 0) std::printf(" presents=%.2f", presents / seconds);
   std::printf("\n");
 }
@@ -191,7 +202,8 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
   }
   // Both counters were zeroed by the synchronising tick; the system thread has ended.
   const double elapsed = std::chrono::duration<double>(end - clock.FirstTick()).count();
-  Report(elapsed, framesDrawn, circlesDrawn, FrameWorkersFor(std::strtof(count.c_str(), nullptr)),
+  const FrameThreadsUsed threads = ThreadsFor(count);
+  Report(elapsed, framesDrawn, circlesDrawn, &threads,
          IsGraphics(screenName) ? static_cast<double>(presents) : -1);
   lastProgramRate = {framesDrawn / elapsed, true};
   return 0;
@@ -252,10 +264,10 @@ int WriteOutputs(const Outputs& outputs) {
 // frames asked for. With none asked for nothing runs, as a replay script's `frames 0` runs nothing.
 int RunFramesBench(const std::string& screenName, const std::string& count, uint64_t frames,
                    const Outputs& outputs) {
-  const int workers = FrameWorkersFor(std::strtof(count.c_str(), nullptr));
+  const FrameThreadsUsed threads = ThreadsFor(count);
   if (frames == 0) {
     if (const int status = WriteOutputs(outputs); status != 0) return status;
-    std::printf("frames=0 circles=0 workers=%d\n", workers);
+    std::printf("frames=0 circles=0 workers=%d bands=%d\n", threads.workers, threads.bands);
     return 0;
   }
   NoClock clock;
@@ -278,17 +290,17 @@ int RunFramesBench(const std::string& screenName, const std::string& count, uint
     return 1;
   }
   if (const int written = WriteOutputs(outputs); written != 0) return written;
-  std::printf("frames=%llu circles=%.0f workers=%d\n",
+  std::printf("frames=%llu circles=%.0f workers=%d bands=%d\n",
               static_cast<unsigned long long>(runStatus.framesCompleted.load()), circlesDrawn,
-              workers);
+              threads.workers, threads.bands);
   return 0;
 }
 
 constexpr char kUsage[] =
     "Usage: helix16-bench [--screen headless|window|terminal|sixel|kitty] [--count N]\n"
-    "                     [--seconds S] [--threads N]\n"
+    "                     [--seconds S] [--threads N] [--bands K]\n"
     "       helix16-bench --frames N [--state FILE] [--attrs FILE] [--screen ...] [--count N]\n"
-    "                     [--threads N]\n"
+    "                     [--threads N] [--bands K]\n"
     "       helix16-bench --pace [--count N] [--seconds S]\n"
     "       helix16-bench --micro [benchmark options]\n"
     "       helix16-bench --limit [--count N] [--seconds S]\n"
@@ -305,6 +317,9 @@ constexpr char kUsage[] =
     "  --threads N  workers that plan the frames ahead (0: the one-thread frame step; unless "
     "told,\n"
     "            the program's own choice)\n"
+    "  --bands K  threads that store the circles, each in a band of the screen's rows, while\n"
+    "            the system thread counts the frames (0: the system thread stores them; unless\n"
+    "            told, the program's own choice; none without workers)\n"
     "  --limit   the program, the pace-setter and the limit (the same frames' circles recorded\n"
     "            once and replayed as bare stores), then the program's ratio to each\n"
     "  --frames N  the program the same way with no timer period ending, stopped once N passes\n"
@@ -353,6 +368,19 @@ int CheckThreads(const std::string& text) {
   if (workers < 0 || workers > helix16::kMostFrameWorkers)
     Refuse(named + ": not from 0 to " + std::to_string(helix16::kMostFrameWorkers));
   return static_cast<int>(workers);
+}
+
+// The bands asked for: a whole number from 0 (the commit on the system thread) to the most there
+// are.
+int CheckBands(const std::string& text) {
+  const std::string named = "--bands " + text;
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const long bands = std::strtol(begin, &end, 10);
+  if (text.empty() || end != begin + text.size()) Refuse(named + ": not a whole number");
+  if (bands < 0 || bands > helix16::kMostFrameBands)
+    Refuse(named + ": not from 0 to " + std::to_string(helix16::kMostFrameBands));
+  return static_cast<int>(bands);
 }
 
 // The frames to run: a whole number from 0.
@@ -415,6 +443,8 @@ int main(int argc, char** argv) {
       timed = true;
     } else if (arg == "--threads") {
       helix16::SetFrameWorkers(CheckThreads(value()));
+    } else if (arg == "--bands") {
+      helix16::SetFrameBands(CheckBands(value()));
     } else if (arg == "--pace") {
       pace = true;
     } else if (arg == "--limit") {

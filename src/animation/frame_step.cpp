@@ -24,13 +24,14 @@ FrameInputs ProgramFrameInputs() {
   return {&particles, pointsPerColor, pi, platform::surface.Spots()};
 }
 
-FrameEngine::FrameEngine(const FrameInputs& inputs, int workers, uint64_t firstFrame)
+FrameEngine::FrameEngine(const FrameInputs& inputs, int workers, uint64_t firstFrame, int bands)
     : inputs_(inputs), plan_(std::make_unique<FramePlan>()), kept_(std::make_unique<KeptPlots>()) {
-  if (workers > 0) crew_ = std::make_unique<FrameCrew>(inputs, workers, firstFrame);
+  if (workers > 0) crew_ = std::make_unique<FrameCrew>(inputs, workers, firstFrame, bands);
 }
 
 FrameEngine::FrameEngine(uint64_t firstFrame)
-    : FrameEngine(ProgramFrameInputs(), FrameWorkersFor(pointsPerColor), firstFrame) {}
+    : FrameEngine(ProgramFrameInputs(), FrameWorkersFor(pointsPerColor), firstFrame,
+                  FrameBandsFor(pointsPerColor, FrameWorkersFor(pointsPerColor))) {}
 
 FrameEngine::~FrameEngine() = default;
 
@@ -53,8 +54,16 @@ void FrameEngine::BringStoreUpToDate() {
   if (crew_ != nullptr) crew_->BringStoreUpToDate();
 }
 
+void FrameEngine::CatchUp() {
+  if (crew_ != nullptr) crew_->CatchUp();
+}
+
 int FrameEngine::Workers() const {
   return crew_ == nullptr ? 0 : crew_->Workers();
+}
+
+int FrameEngine::Bands() const {
+  return crew_ == nullptr ? 0 : crew_->Bands();
 }
 
 void FrameStep() {

@@ -37,8 +37,10 @@ class FrameEngine {
  public:
   // firstFrame: where the count of frames starts, for tests (the threads hand each other its low
   // 32 bits, and a run long enough wraps them).
-  FrameEngine(const FrameInputs& inputs, int workers, uint64_t firstFrame = 0);
-  // The program's frames: its inputs as they stand, with the workers FrameWorkersFor chooses.
+  // bands: threads that store the circles in bands of rows, with workers (frame/bands.h).
+  FrameEngine(const FrameInputs& inputs, int workers, uint64_t firstFrame = 0, int bands = 0);
+  // The program's frames: its inputs as they stand, with the workers and bands FrameWorkersFor
+  // and FrameBandsFor choose.
   explicit FrameEngine(uint64_t firstFrame = 0);
   ~FrameEngine();
   FrameEngine(const FrameEngine&) = delete;
@@ -51,8 +53,12 @@ class FrameEngine {
   // store, which nobody reads then. The program's store is brought up to date before a frame that
   // a hook watches, when the frames end, and here.
   void BringStoreUpToDate();
+  // The store and the screen as the frames so far left them: with bands, the screen lags the
+  // count of frames until something could look (a handler, a hook, the loop's wait), and here.
+  void CatchUp();
 
   int Workers() const;
+  int Bands() const;
 
   // For an engine without workers whose inputs change between frames (tests).
   void SetInputs(const FrameInputs& inputs) { inputs_ = inputs; }

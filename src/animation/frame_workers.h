@@ -28,4 +28,23 @@ int ChosenFrameWorkers(float count, int cores);
 // The workers a run at `count` points a colour uses, as SetFrameWorkers left the choice.
 int FrameWorkersFor(float count);
 
+// How many threads store the frames' circles, each in a band of the screen's rows of its own,
+// while the system thread only counts the frames (frame/bands.h): -1 (the default) lets the run
+// choose, 0 is the commit on the system thread, k > 0 asks for k (up to kMostFrameBands), with
+// workers. `even`: bands of as many rows each, instead of as many stores (for tests).
+void SetFrameBands(int bands, bool even = false);
+inline constexpr int kMostFrameBands = 16;
+bool EvenFrameBands();
+
+// The planners and bands chosen for `count` points a colour with `cores` cores to use, where the
+// bands pay; none where they do not (small counts, few cores).
+struct FrameThreads {
+  int workers = 0, bands = 0;
+};
+FrameThreads ChosenFrameThreads(float count, int cores);
+
+// The bands a run at `count` points a colour with `workers` workers uses, as SetFrameBands left
+// the choice.
+int FrameBandsFor(float count, int workers);
+
 }  // namespace helix16

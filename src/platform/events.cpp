@@ -132,6 +132,8 @@ void Events::Reset() {
   timerDriver_ = nullptr;  // not stopped here: it may belong to a run that has already ended
   hook_ = nullptr;
   hookContext_ = nullptr;
+  catchUp_ = nullptr;
+  catchUpContext_ = nullptr;
   counted_ = 0;
   hookFrom_ = 0;
   tallied_ = 0;
@@ -172,6 +174,7 @@ void Events::SlowPaths(int n) {
 }
 
 void Events::SlowPath() {
+  CatchUp();
   if (hook_ != nullptr) {
     if (counted_ >= hookFrom_) hook_(hookContext_);
     ++counted_;

@@ -72,6 +72,17 @@ class Events {
 
   // Setup by the program, the replay tool and tests (system thread, before running).
   void SetTimerDriver(TimerDriver* driver);
+  // Called first on the slow path of every safe point, and by CatchUp, while set: finishes what
+  // other threads do on the system thread's behalf and a handler or a hook would see (the
+  // frames' bands of the screen), so that whatever runs there finds it done. Costs the fast path
+  // nothing.
+  void SetCatchUp(SafePointHook catchUp, void* context) {
+    catchUp_ = catchUp;
+    catchUpContext_ = context;
+  }
+  void CatchUp() {
+    if (catchUp_ != nullptr) catchUp_(catchUpContext_);
+  }
   // Forces the slow path while set; the count starts at 0 and the hook is called at every safe
   // point.
   void SetSafePointHook(SafePointHook hook, void* context);
@@ -120,6 +131,8 @@ class Events {
   TimerDriver* timerDriver_ = nullptr;
   SafePointHook hook_ = nullptr;
   void* hookContext_ = nullptr;
+  SafePointHook catchUp_ = nullptr;
+  void* catchUpContext_ = nullptr;
   uint64_t counted_ = 0;   // safe points passed while the hook is installed
   uint64_t hookFrom_ = 0;  // the count from which the hook is called
   uint64_t tallied_ = 0;   // system thread

@@ -128,6 +128,8 @@ void Pace::AwaitSlow() {
     if (runStatus.framesCompleted.load(std::memory_order_relaxed) >= stopAfter_) throw RunStopped{};
     if (setting_.load(std::memory_order_relaxed) == kStopBit) return;  // unpaced: no clock read
   }
+  // What the frames so far left to other threads is finished before the loop waits.
+  events.CatchUp();
   for (;;) {
     int64_t until = 0;
     switch (Decide(Now(), !events.Idle(), &until)) {

@@ -4,6 +4,7 @@
 // bumping the generation once.
 #include "platform/surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -147,6 +148,26 @@ void Surface::DrawCircleGeneral(float x, float y, float radius, int attribute) {
     MidpointWalk(r, [this, a, cx, cy](int dx, int dy) { SetPixel(cx + dx, cy + dy, a); });
   }
   Touch();
+}
+
+void Surface::StoreSpotInRows(int32_t centre, int radius, uint8_t attribute, int rowLow,
+                              int rowHigh) {
+  const int cx = centre % kWidth, cy = centre / kWidth;
+  circles::MidpointWalk(radius, [&](int dx, int dy) {
+    if (cy + dy >= rowLow && cy + dy < rowHigh)
+      pixels_[(cy + dy) * kWidth + cx + dx].store(attribute, std::memory_order_relaxed);
+  });
+}
+
+void Surface::DrawCircleInRows(float x, float y, float radius, uint8_t attribute, int rowLow,
+                               int rowHigh) {
+  const int r = ScaledRadius(radius, windowSet_, x1_, x2_);
+  const int cx = MapX(x);
+  const int cy = MapY(y);
+  const int low = std::max(rowLow, 0), high = std::min(rowHigh, kHeight);
+  MidpointWalk(r, [&](int dx, int dy) {
+    if (cy + dy >= low && cy + dy < high) SetPixel(cx + dx, cy + dy, attribute);
+  });
 }
 
 void Surface::SetPaletteEntry(int attribute, int64_t colour) {

@@ -268,6 +268,19 @@ class Surface {
   bool DrawCircleInRun(CircleSpot spot, int attribute);
   void Changed() { Touch(); }
 
+  // For threads that each own a band of rows, rowLow..rowHigh - 1, and store the circles of the
+  // frames there while the system thread goes on (the frames' bands): a circle's pixels within
+  // the band, without bumping the generation. The caller has checked what DrawCircleAt checks:
+  // the spot's window and an attribute 0..15, and for DrawCircleInRows a radius from 0 that
+  // scales below the overflow.
+  void StoreSpot(int32_t centre, int radius, uint8_t attribute) {
+    DrawSpot({centre, radius, window_}, attribute);
+  }
+  void StoreSpotInRows(int32_t centre, int radius, uint8_t attribute, int rowLow, int rowHigh);
+  void DrawCircleInRows(float x, float y, float radius, uint8_t attribute, int rowLow, int rowHigh);
+  // Changed(), from a thread that stores into a band while other threads may do the same.
+  void ChangedFromAnyThread() { generation_.fetch_add(1, std::memory_order_relaxed); }
+
   // Window mapping, exposed for tests: pixel column and row of a window point.
   int MapX(float x) const;
   int MapY(float y) const;

@@ -21,6 +21,7 @@
 
 #include "animation/frame_step.h"
 #include "animation/particles.h"
+#include "animation/side_by_side.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
 #include "plain_rules.h"
@@ -34,14 +35,11 @@ namespace {
 
 using platform::events;
 
-// What a frame leaves that anyone could see.
-struct Snapshot {
-  double framesDrawn, circlesDrawn, fps, pps;
-  float elapsedSeconds, statsVisible;
-  uint64_t safePoints;
-  uint64_t pixels;  // a hash of the screen
-  ParticleStore store;
-};
+using testing::Difference;
+using testing::ReadWhole;
+using testing::Snapshot;
+using testing::Threads;
+using testing::WriteWhole;
 
 uint64_t safePointsPassed = 0;
 void CountSafePoint(void*) {
@@ -49,70 +47,7 @@ void CountSafePoint(void*) {
 }
 
 Snapshot Take() {
-  Snapshot s;
-  std::memset(&s, 0, sizeof s);
-  s.framesDrawn = framesDrawn;
-  s.circlesDrawn = circlesDrawn;
-  s.fps = fps;
-  s.pps = pps;
-  s.elapsedSeconds = elapsedSeconds;
-  s.statsVisible = statsVisible;
-  s.safePoints = safePointsPassed;
-  static std::vector<uint8_t> screen(platform::kWidth * platform::kHeight);
-  platform::surface.CopyPixels(screen.data());
-  uint64_t hash = 1469598103934665603u;
-  for (size_t k = 0; k < screen.size(); k += 8) {
-    uint64_t word;
-    std::memcpy(&word, &screen[k], 8);
-    hash = (hash ^ word) * 1099511628211u;
-  }
-  s.pixels = hash;
-  s.store = particles;
-  return s;
-}
-
-std::string Difference(const Snapshot& mine, const Snapshot& theirs) {
-  if (mine.framesDrawn != theirs.framesDrawn || mine.circlesDrawn != theirs.circlesDrawn)
-    return "counters " + std::to_string(mine.framesDrawn) + ", " +
-           std::to_string(mine.circlesDrawn) + " instead of " + std::to_string(theirs.framesDrawn) +
-           ", " + std::to_string(theirs.circlesDrawn);
-  if (mine.safePoints != theirs.safePoints)
-    return std::to_string(mine.safePoints) + " safe points instead of " +
-           std::to_string(theirs.safePoints);
-  if (std::string differs = reference::StoreDifference(mine.store, theirs.store); !differs.empty())
-    return differs;
-  if (mine.pixels != theirs.pixels) return "screen";
-  if (std::memcmp(&mine, &theirs, sizeof mine) != 0) return "statistics";
-  return "";
-}
-
-bool ReadWhole(int fd, void* to, size_t n) {
-  char* p = static_cast<char*>(to);
-  while (n > 0) {
-    const ssize_t got = read(fd, p, n);
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool WriteWhole(int fd, const void* from, size_t n) {
-  const char* p = static_cast<const char*>(from);
-  while (n > 0) {
-    const ssize_t put = write(fd, p, n);
-    if (put <= 0) return false;
-    p += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
-int Threads() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-    ++n;
-  return n;
+  return testing::Take(safePointsPassed);
 }
 
 class FrameWorkersTest : public testing::SystemFixture {
@@ -120,13 +55,16 @@ class FrameWorkersTest : public testing::SystemFixture {
   void SetUp() override {
     SystemFixture::SetUp();
     safePointsPassed = 0;
-    events.SetTimerHandler(1, StatsTick);
+    testing::lastLook = {};
+    events.SetTimerHandler(1, testing::LookingStatsTick);
     events.EnableTimer();
-    events.SetKeyHandler(9, ToggleStats);
+    events.SetKeyHandler(9, testing::LookingToggleStats);
     events.EnableKey(9);
+    SetFrameBands(0);  // the commit on the system thread: frame_bands_test.cpp has the bands
   }
   void TearDown() override {
     SetFrameWorkers(-1);
+    SetFrameBands(-1);
     SystemFixture::TearDown();
   }
 
@@ -147,7 +85,7 @@ class FrameWorkersTest : public testing::SystemFixture {
 // the window before no longer stand, and every circle after it is drawn the long way.
 void ToggleStatsAndMoveWindow() {
   static bool moved = false;
-  ToggleStats();
+  testing::LookingToggleStats();
   moved = !moved;
   if (moved)
     platform::surface.SetWindow(-300, -250, 339, 229);
@@ -382,7 +320,10 @@ TEST(FrameWorkersChoice, AskedForAreHeldToTheParticles) {
   SetFrameWorkers(99);
   EXPECT_EQ(FrameWorkersFor(100), kMostFrameWorkers);
   SetFrameWorkers(-1);
+  EXPECT_EQ(FrameWorkersFor(100), ChosenFrameThreads(100, UsableCores()).workers);
+  SetFrameBands(0);  // without bands, as many as pay for the commit on the system thread
   EXPECT_EQ(FrameWorkersFor(100), ChosenFrameWorkers(100, UsableCores()));
+  SetFrameBands(-1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "animation/frame/bands.h"
 #include "animation/frame/commit.h"
 #include "animation/frame/plan.h"
 #include "animation/frame/visit_values.h"
@@ -128,8 +129,17 @@ int RecordPart(const FramePlan& plan, const ParticleStore& __restrict from,
     VisitRecord* record = records;
     ForEachVisit(plan, [&](int p, bool second) { Record(second ? again : once, p, record++); });
   }
-  // Apart from the records, for the same reason. A second visit starts from where the first left
-  // the particle in `to`.
+  // Apart from the records, for the same reason.
+  MoveStoreOn(plan, from, to);
+  return n;
+}
+
+void MoveStoreOn(const FramePlan& plan, const ParticleStore& __restrict from,
+                 ParticleStore* __restrict to) {
+  // A second visit starts from where the first left the particle in `to`.
+  const bool trailing = plan.trailing;
+  const VisitPlans& once = plan.visits[0];
+  const VisitPlans& again = plan.visits[1];
   StoreWritesOnly writes;
   ParticleStore& __restrict moved = *to;
   ForEachVisit(plan, [&](int p, auto second) [[gnu::always_inline]] {
@@ -140,7 +150,70 @@ int RecordPart(const FramePlan& plan, const ParticleStore& __restrict from,
       CommitVisit<false, StoreWrites::kApart>(writes, PlannedVisit<VisitPlans>(once, p), p,
                                               trailing, from, moved);
   });
-  return n;
+}
+
+namespace {
+
+// The most a circle drawn the long way may have for a radius in the bands: far below what the
+// surface refuses as an overflow under a unit window.
+constexpr float kBandRadiusLimit = 0x1p14f;
+
+// A circle of a visit in brief into the bands' streams; false when it needs the one-thread
+// commit.
+[[gnu::always_inline]] inline bool InBands(int32_t centre, int radius, int attribute,
+                                           const CirclePlace*& spotless, BandWriter* bands,
+                                           double mapTop) {
+  if (static_cast<uint32_t>(attribute) >= platform::kAttributes) [[unlikely]]
+    return false;
+  if (centre >= 0) [[likely]] {
+    bands->Circle(centre, radius, attribute);
+    return true;
+  }
+  const CirclePlace& place = *spotless++;
+  if (!(place.radius >= 0 && place.radius <= kBandRadiusLimit)) return false;
+  bands->CircleWithoutSpot(place, attribute, mapTop);
+  return true;
+}
+
+}  // namespace
+
+BandSummary RecordPartInBands(const FramePlan& plan, const ParticleStore& __restrict from,
+                              ParticleStore* __restrict to, BandWriter* bands, double mapTop) {
+  constexpr int kErase = static_cast<int>(visit::kEraseAttribute);
+  constexpr uint8_t kRadius = (1 << BriefRecord::kRadiusBits) - 1;
+  const bool trailing = plan.trailing;
+  const VisitPlans& once = plan.visits[0];
+  const VisitPlans& again = plan.visits[1];
+  BandSummary summary;
+  uint32_t safePoints = 0, circles = 0;
+  bool plain = true;
+  ForEachVisit(plan, [&](int p, auto second) [[gnu::always_inline]] {
+    BriefRecord brief;
+    CirclePlace places[2];
+    CirclePlace* spotless = places;
+    RecordInBrief(second ? again : once, p, trailing, second, &brief, &spotless);
+    const CirclePlace* taken = places;
+    // The visit's safe points as CommitInBrief passes them: the loop's test and step, those
+    // counted between the circles, and two a circle.
+    safePoints += 2u + brief.owed[0] + brief.owed[1] + brief.owed[2];
+    if (brief.shape & BriefRecord::kEraseInView) {
+      safePoints += 2;
+      ++circles;
+      plain &= InBands(brief.eraseCentre, brief.shape & kRadius, kErase, taken, bands, mapTop);
+    }
+    if (brief.shape & BriefRecord::kDrawInView) {
+      safePoints += 2;
+      ++circles;
+      plain &= InBands(brief.drawCentre, (brief.shape >> BriefRecord::kRadiusBits) & kRadius,
+                       brief.attribute, taken, bands, mapTop);
+    }
+  });
+  bands->EndFrame();
+  MoveStoreOn(plan, from, to);
+  summary.safePoints = safePoints;
+  summary.circles = circles;
+  summary.odd = !plain;
+  return summary;
 }
 
 void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],

@@ -28,7 +28,6 @@
 // thread reading every line from memory (docs/performance.md).
 #include "animation/frame/workers.h"
 
-#include <emmintrin.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -38,6 +37,8 @@
 #include <iterator>
 #include <thread>
 
+#include "animation/frame/await.h"
+#include "animation/frame/bands.h"
 #include "animation/frame/brief.h"
 #include "animation/frame/commit.h"
 #include "animation/frame/plan.h"
@@ -48,12 +49,17 @@
 #include "arithmetic/extended.h"
 #include "platform/events.h"
 #include "platform/surface.h"
+#include "stats/stats.h"
 
 namespace helix16 {
 
 namespace {
 
+using frame_wait::Await;
+
 std::atomic<int> requestedWorkers{-1};
+std::atomic<int> requestedBands{-1};
+std::atomic<bool> evenBands{false};
 
 // Frames a worker may plan ahead of the commit. Two would do while the workers keep up; the
 // others absorb a worker's stall (a preemption) without stalling the commit.
@@ -62,12 +68,7 @@ constexpr uint32_t kDepth = 4;
 // moved on.
 constexpr uint32_t kPlaces = kDepth + 1;
 
-// Cache lines; the pauses a waiting thread spins (a few microseconds) and the times it then gives
-// its core away (some hundreds of microseconds, many frames' worth) before it sleeps, so that in
-// a steady run nothing sleeps.
 constexpr size_t kLine = 64;
-constexpr int kSpins = 1 << 7;
-constexpr int kYields = 1 << 10;
 // The bytes at the start of each part's records asked for before the commit begins: as far as
 // the commit asks ahead within a part.
 constexpr size_t kRecordsAskedAhead = (kRecordsAhead + 1) * sizeof(VisitRecord);
@@ -78,6 +79,10 @@ constexpr size_t kRecordsAskedAhead = (kRecordsAhead + 1) * sizeof(VisitRecord);
 // it pays from 120: it plans three quarters of the particles, the system thread the rest as well
 // as the commit, and below that the two together are slower than the one-thread frame.
 constexpr int kTwoPayFrom = 60, kOnePaysFrom = 120;
+// Bands pay from this many particles with this many spare cores; past these many planners and
+// bands they no longer do.
+constexpr int kBandsPayFrom = 120, kBandsNeedSpare = 4;
+constexpr int kMostBandPlanners = 4, kMostBands = 8;
 
 // The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
 int Visited(float count) {
@@ -91,7 +96,9 @@ int Visited(float count) {
 // particle, and for the commit's look ahead past the last.
 struct alignas(kLine) PartRecords {
   int visits = 0;
-  bool whole = false;  // the whole records are made (while a hook watches)
+  bool whole = false;    // the whole records are made (while a hook watches)
+  bool inBands = false;  // the circles are in the bands' streams instead of the records
+  BandSummary summary;   // what the frame adds to the count, in bands
   VisitRecord records[2 * kParticleEntries];
   alignas(kLine) BriefRecord briefs[2 * kParticleEntries + kBriefAhead];
   BriefPlaces places[2];  // of the part's first visits and of its second ones
@@ -100,29 +107,6 @@ struct alignas(kLine) PartRecords {
 
   PartFrame Frame() const { return {records, briefs, places, spotless, visits}; }
 };
-
-// Waits until ready() or stop: a short spin (a frame's wait on a core of its own), then giving
-// the core away between looks (so that a thread sharing the core with the one it waits for lets
-// that one run), then sleeping on `word` (whose change wakes it). False when stopped.
-template <typename Ready>
-bool Await(const std::atomic<uint32_t>& word, const std::atomic<bool>& stop, Ready ready) {
-  for (int spin = 0; spin < kSpins; ++spin) {
-    if (stop.load(std::memory_order_relaxed)) return false;
-    if (ready()) return true;
-    _mm_pause();
-  }
-  for (int yield = 0; yield < kYields; ++yield) {
-    if (stop.load(std::memory_order_relaxed)) return false;
-    if (ready()) return true;
-    std::this_thread::yield();
-  }
-  for (;;) {
-    const uint32_t seen = word.load(std::memory_order_acquire);
-    if (stop.load(std::memory_order_acquire)) return false;
-    if (ready()) return true;
-    word.wait(seen, std::memory_order_acquire);
-  }
-}
 
 }  // namespace
 
@@ -210,6 +194,13 @@ struct alignas(kLine) Part {
     return RecordPart(plan, from, &StoreAfter(frame), staged.briefs,
                       whole ? staged.records : nullptr, into->spotless);
   }
+  // The same frame with its circles into the bands' streams instead of records.
+  BandSummary PlanInBands(uint64_t frame, const FrameInputs& in, BandWriter* bands) {
+    const ParticleStore& from = StoreBefore(frame);
+    PlanFrame(from, in.count, in.pi, in.map, kept, &plan, low, high);
+    KeepPlots(plan, &kept);
+    return RecordPartInBands(plan, from, &StoreAfter(frame), bands, in.map.top);
+  }
 };
 
 }  // namespace
@@ -230,11 +221,16 @@ struct FrameCrew::Crew {
   int workers = 0;
   int own = 0;               // 1 when the system thread plans a part too
   bool storeBehind = false;  // the store lacks the writes of frames committed in brief
+  // The frame being collected: every part's circles in the bands' streams, and what they add to
+  // the count.
+  bool inBands = false;
+  uint32_t bandSafePoints = 0, bandCircles = 0;
   PlannedParts planned;
   uint8_t partOf[kParticleEntries] = {};
   PartFrame frames[kMostFrameWorkers];  // the parts of the frame being committed
   std::unique_ptr<Part[]> parts;        // the workers' parts, then the system thread's own
   std::unique_ptr<Ring[]> rings;        // the workers'
+  std::unique_ptr<FrameBands> bands;    // null when the system thread stores every circle
   std::thread threads[kMostFrameWorkers];
 
   // A worker, frame after frame: a free place, the part planned, its records copied into the place
@@ -245,9 +241,18 @@ struct FrameCrew::Crew {
     for (uint64_t frame = firstFrame;; ++frame) {
       const uint32_t count32 = static_cast<uint32_t>(frame);
       if (!ring.AwaitFree(count32, committed, stop)) return;
+      if (bands != nullptr && !bands->AwaitRoom(k, count32, stop)) return;
       if (stop.load(std::memory_order_relaxed)) return;
       const bool whole = wantWhole.load(std::memory_order_relaxed);
       PartRecords& place = ring.Place(frame);
+      place.inBands = bands != nullptr && !whole;
+      if (place.inBands) {
+        place.summary = part.PlanInBands(frame, in, &bands->Writer(k));
+        place.visits = 0;
+        place.whole = false;
+        ring.HandOver(count32);
+        continue;
+      }
       // The circles' places go straight into the ring's place: they are copied in whole ranges or
       // are few, and the system thread reads them only to draw a circle the long way.
       const int n = part.Plan(frame, in, whole, &place);
@@ -255,6 +260,8 @@ struct FrameCrew::Crew {
       std::memcpy(place.briefs, part.staged.briefs, n * sizeof(BriefRecord));
       place.visits = n;
       place.whole = whole;
+      // The bands pass over a frame without circles in their streams.
+      if (bands != nullptr) bands->Writer(k).EndFrame();
       ring.HandOver(count32);
     }
   }
@@ -263,12 +270,16 @@ struct FrameCrew::Crew {
   // whole plan and its hand-over, would otherwise set the pace while the commit waits.
   static constexpr int kOwnShareOfOne = 4;
 
-  Crew(const FrameInputs& inputs, int n, uint64_t firstFrame)
+  Crew(const FrameInputs& inputs, int n, uint64_t firstFrame, int bandCount)
       : next(firstFrame),
         firstFrame(firstFrame),
         in(inputs),
         workers(n),
-        own(n == 1 && Visited(inputs.count) >= kOwnShareOfOne ? 1 : 0),
+        // Bands need a unit window: they place the circles without a spot by its rows.
+        own(n == 1 && Visited(inputs.count) >= kOwnShareOfOne &&
+                    (bandCount == 0 || !inputs.map.unit)
+                ? 1
+                : 0),
         parts(new Part[n + own]),
         rings(new Ring[n]) {
     planned.startIndex = FourFold(in.count);
@@ -289,6 +300,14 @@ struct FrameCrew::Crew {
       for (int p = part.low; p <= part.high; ++p) partOf[p] = static_cast<uint8_t>(k);
       for (ParticleStore& copy : part.stores) copy = *in.store;
     }
+    if (bandCount > 0 && in.map.unit) {
+      const BandEdges edges = EvenFrameBands()
+                                  ? EvenBands(bandCount)
+                                  : BalancedBands(*in.store, in.count, in.pi, in.map, bandCount);
+      bands = std::make_unique<FrameBands>(n, parts[0].high - parts[0].low + 1, edges, firstFrame);
+      platform::events.SetCatchUp([](void* crew) { static_cast<Crew*>(crew)->bands->CatchUp(); },
+                                  this);
+    }
     const uint32_t first32 = static_cast<uint32_t>(firstFrame);
     committed.store(first32, std::memory_order_relaxed);
     for (int k = 0; k < n; ++k) {
@@ -300,11 +319,15 @@ struct FrameCrew::Crew {
   }
 
   ~Crew() {
+    if (bands != nullptr) platform::events.SetCatchUp(nullptr, nullptr);
     stop.store(true, std::memory_order_release);
     committed.fetch_add(1, std::memory_order_release);  // wakes a worker asleep on a full ring
     committed.notify_all();
+    // The bands finish the frames counted, which wakes a worker asleep for room in a stream.
+    if (bands != nullptr) bands->CatchUp();
     for (int k = 0; k < workers; ++k) threads[k].join();
     BringStoreUpToDate();
+    bands.reset();
   }
 
   // The store as the frames committed so far left it: each part's entries in the copy of the last
@@ -322,6 +345,8 @@ struct FrameCrew::Crew {
   // came whole.
   bool CollectParts(uint64_t frame, bool watched) {
     bool whole = watched;
+    inBands = bands != nullptr;
+    bandSafePoints = bandCircles = 0;
     if (own) {
       Part& part = parts[workers];
       PartRecords& staged = part.staged;
@@ -330,10 +355,17 @@ struct FrameCrew::Crew {
       frames[workers] = staged.Frame();
     }
     for (int k = 0; k < workers; ++k) {
+      // The bands go on with the frames counted while the system thread waits.
+      if (bands != nullptr && rings[k].seen == static_cast<uint32_t>(frame) &&
+          rings[k].planned.load(std::memory_order_acquire) == static_cast<uint32_t>(frame))
+        bands->BeforeWait();
       rings[k].AwaitPlanned(static_cast<uint32_t>(frame), stop);
       const PartRecords& place = rings[k].Place(frame);
       frames[k] = place.Frame();
       whole &= place.whole;
+      inBands &= place.inBands & !place.summary.odd;
+      bandSafePoints += place.summary.safePoints;
+      bandCircles += place.summary.circles;
       // The start of each part's records, asked for now: the commit reads further ahead as it goes.
       const char* start = watched ? reinterpret_cast<const char*>(place.records)
                                   : reinterpret_cast<const char*>(place.briefs);
@@ -350,34 +382,101 @@ struct FrameCrew::Crew {
     const bool watched = platform::events.Watched();
     if (watched != wantWhole.load(std::memory_order_relaxed))
       wantWhole.store(watched, std::memory_order_relaxed);
-    if (watched) BringStoreUpToDate();
+    if (watched) {
+      if (bands != nullptr) bands->CatchUp();
+      BringStoreUpToDate();
+    }
     // 1. Collect the parts.
     const bool whole = CollectParts(frame, watched);
-    // 2. Commit them: whole while a hook watches, else in brief with the store writes left to
-    // the parts' copies. A hook that came while the parts were planned in brief leaves the
-    // frame to the caller, on the store brought up to date.
-    if (whole) {
-      CommitFrame(planned, in.store);
-    } else if (!watched) {
-      CommitInBrief(planned);
+    // 2. Commit them: in bands while nothing but the handlers watches and the window is the one
+    // the circles were placed under; otherwise on this thread once the bands have caught up,
+    // whole while a hook watches, else in brief with the store writes left to the parts' copies.
+    // A hook that came while the parts were planned in brief or in bands, or a frame in bands
+    // that needs this thread, leaves the frame to the caller, on the store brought up to date.
+    bool made = true;
+    if (inBands && !watched && platform::surface.Spots().window == in.map.window) {
+      CountInBands(frame);
       storeBehind = true;
+    } else {
+      if (bands != nullptr) {
+        bands->CatchUp();
+        bands->Counted(frame, false);
+      }
+      if (whole) {
+        CommitFrame(planned, in.store);
+      } else if (!watched && bands == nullptr) {
+        CommitInBrief(planned);
+        storeBehind = true;
+      } else {
+        BringStoreUpToDate();
+        made = false;
+      }
     }
     // 3. Free the places of the frame before.
     next = frame + 1;
     committed.store(static_cast<uint32_t>(next), std::memory_order_release);
     committed.notify_all();
-    return whole || !watched;
+    return made;
+  }
+
+  // A frame whose circles the bands store: its counters, then its safe points, all at its end.
+  // No handler reads the store, and the counters and the screen only at a safe point, where the
+  // bands first catch up (events.SetCatchUp): every safe point of the frame is passed with the
+  // shared state as at its end, which it would be had the signals come a little later.
+  void CountInBands(uint64_t frame) {
+    bands->Counted(frame, true);
+    // 1. Count the frame.
+    framesDrawn = CountedUp(framesDrawn);
+    // 2. and 3. The visits' circles and safe points, and the frame's own: its count, the test
+    // before the first visit and the one that ends the loop.
+    if (bandCircles != 0) circlesDrawn = CountedUpBy(circlesDrawn, bandCircles);
+    const int safePoints = static_cast<int>(bandSafePoints) + 3;
+    platform::events.SafePoints(safePoints);
+    platform::events.Tally(static_cast<uint64_t>(safePoints));
   }
 };
 
 int FrameWorkersFor(float count) {
   const int requested = requestedWorkers.load(std::memory_order_relaxed);
-  const int n = requested < 0 ? ChosenFrameWorkers(count, UsableCores()) : requested;
+  int n = requested;
+  if (n < 0) {
+    const int cores = UsableCores();
+    n = requestedBands.load(std::memory_order_relaxed) == 0
+            ? ChosenFrameWorkers(count, cores)
+            : ChosenFrameThreads(count, cores).workers;
+  }
   return std::max(0, std::min({n, Visited(count), kMostFrameWorkers}));
 }
 
-FrameCrew::FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame)
-    : crew_(std::make_unique<Crew>(inputs, workers, firstFrame)) {}
+void SetFrameBands(int bands, bool even) {
+  requestedBands.store(bands, std::memory_order_relaxed);
+  evenBands.store(even, std::memory_order_relaxed);
+}
+
+bool EvenFrameBands() {
+  return evenBands.load(std::memory_order_relaxed);
+}
+
+FrameThreads ChosenFrameThreads(float count, int cores) {
+  const int visited = Visited(count);
+  const int spare = cores - 1 - (cores > 2 ? 1 : 0);
+  if (visited < kBandsPayFrom || spare < kBandsNeedSpare)
+    return {ChosenFrameWorkers(count, cores), 0};
+  // Of the spare cores, a third plan and the rest store, up to what pays.
+  const int workers = std::clamp(spare / 3, 1, kMostBandPlanners);
+  const int bands = std::clamp(spare - workers, 1, kMostBands);
+  return {workers, bands};
+}
+
+int FrameBandsFor(float count, int workers) {
+  if (workers <= 0) return 0;
+  const int requested = requestedBands.load(std::memory_order_relaxed);
+  const int n = requested < 0 ? ChosenFrameThreads(count, UsableCores()).bands : requested;
+  return std::clamp(n, 0, kMostFrameBands);
+}
+
+FrameCrew::FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame, int bands)
+    : crew_(std::make_unique<Crew>(inputs, workers, firstFrame, bands)) {}
 
 FrameCrew::~FrameCrew() = default;
 
@@ -389,8 +488,17 @@ void FrameCrew::BringStoreUpToDate() {
   crew_->BringStoreUpToDate();
 }
 
+void FrameCrew::CatchUp() {
+  if (crew_->bands != nullptr) crew_->bands->CatchUp();
+  crew_->BringStoreUpToDate();
+}
+
 int FrameCrew::Workers() const {
   return crew_->workers;
+}
+
+int FrameCrew::Bands() const {
+  return crew_->bands == nullptr ? 0 : crew_->bands->Count();
 }
 
 }  // namespace helix16

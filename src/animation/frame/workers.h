@@ -11,8 +11,9 @@ namespace helix16 {
 
 class FrameCrew {
  public:
-  // Starts `workers` threads on the store of `inputs` as it stands.
-  FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame);
+  // Starts `workers` threads on the store of `inputs` as it stands, and `bands` band threads that
+  // store the circles (none without a unit window).
+  FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame, int bands);
   // Stops the threads and brings the store up to date.
   ~FrameCrew();
   FrameCrew(const FrameCrew&) = delete;
@@ -23,7 +24,9 @@ class FrameCrew {
   // parts' copies move on all the same).
   bool Step();
   void BringStoreUpToDate();
+  void CatchUp();  // the bands' too
   int Workers() const;
+  int Bands() const;
 
  private:
   struct Crew;

@@ -1,0 +1,272 @@
+// Frames whose circles are stored in bands of the screen's rows, each by a thread of its own,
+// against the one-thread frame step, side by side in two processes. While nothing but the
+// handlers watches, a signal that comes before a frame is handled at that frame's end, where the
+// bands have caught up: the one-thread run has the same signals handled at the same frame edge.
+// After every frame the counters, the statistics, the store, the screen and what each handler
+// found there must agree bit for bit; while a hook watches, every safe point stands where it
+// stands without bands.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "animation/frame_step.h"
+#include "animation/frame_workers.h"
+#include "animation/particles.h"
+#include "animation/side_by_side.h"
+#include "animation/startup.h"
+#include "animation/system_fixture.h"
+#include "platform/events.h"
+#include "platform/program.h"
+#include "platform/surface.h"
+#include "stats/stats.h"
+
+namespace helix16 {
+namespace {
+
+using platform::events;
+using testing::Snapshot;
+
+uint64_t safePointsPassed = 0;
+void CountSafePoint(void*) {
+  ++safePointsPassed;
+}
+
+// Set once F9 has set the window anew: from then on the circles' spots no longer stand, and
+// every frame is made on the system thread, with its safe points where they stand.
+bool windowMoved = false;
+void ToggleStatsAndMoveWindow() {
+  testing::LookingToggleStats();
+  windowMoved = true;
+  static bool away = false;
+  away = !away;
+  if (away)
+    platform::surface.SetWindow(-300, -250, 339, 229);
+  else
+    platform::surface.SetWindow(-320, -240, 319, 239);
+}
+
+class FrameBandsTest : public testing::SystemFixture {
+ protected:
+  void SetUp() override {
+    SystemFixture::SetUp();
+    safePointsPassed = 0;
+    windowMoved = false;
+    testing::lastLook = {};
+    events.SetTimerHandler(1, testing::LookingStatsTick);
+    events.EnableTimer();
+    events.SetKeyHandler(9, testing::LookingToggleStats);
+    events.EnableKey(9);
+  }
+  void TearDown() override {
+    SetFrameWorkers(-1);
+    SetFrameBands(-1);
+    SystemFixture::TearDown();
+  }
+
+  void Start(float count) {
+    pointsPerColor = count;
+    InitParticles();
+  }
+
+  // Ticks, whose handler prints over the picture once F9 has shown the statistics, and F9, which
+  // hides them again and clears the screen.
+  static void Signals(int frame) {
+    if (frame % 97 == 0) events.SignalTimer();
+    if (frame % 301 == 0) events.SignalKey(9);
+  }
+};
+
+struct BandCase {
+  float count;
+  int frames, workers, bands;
+  bool even = false;     // bands of as many rows each, not of as many stores
+  bool watched = false;  // a hook on every safe point, as the replay tool has
+  bool moveWindow = false;
+  uint64_t firstFrame = 0;
+};
+const BandCase kBandCases[] = {
+    {100, 400, 2, 1},
+    {100, 400, 3, 2},
+    {100, 400, 4, 3, true},  // even bands: many circles across each edge
+    {100, 400, 4, 4},
+    {100, 400, 4, 8, true},
+    {99.875f, 400, 3, 8},  // plain mode, a part of unequal count
+    {60, 600, 2, 4},       // trailing mode
+    {61, 600, 3, 3, true},
+    {30, 800, 2, 2},
+    {1, 3000, 1, 3, true},                // every circle in the middle band
+    {1, 3000, 2, 8, true},                // four particles, circles across the middle edge
+    {2.375f, 1500, 2, 4},                 // the first index ends in one half
+    {0.625f, 800, 1, 2},                  // particle 2 visited twice a frame
+    {9.875f, 1000, 4, 8, true},           // every even particle visited twice
+    {2.4375f, 1000, 2, 3},                // particle 1 never visited
+    {30, 800, 2, 4, false, false, true},  // F9 sets a new window
+    {100, 300, 3, 4, false, true},        // watched
+    {7, 1500, 2, 2, true, true},
+    // the frames' count passes 2^32: the counts the threads hand each other wrap
+    {100, 400, 2, 4, false, false, false, (uint64_t{1} << 32) - 150},
+    {3, 700, 2, 3, true, false, false, (uint64_t{1} << 32) - 300},
+};
+
+void PrintTo(const BandCase& c, std::ostream* os) {
+  *os << c.count << " points a colour, " << c.frames << " frames, " << c.workers << " workers, "
+      << c.bands << (c.even ? " even" : "") << " bands" << (c.watched ? ", watched" : "")
+      << (c.moveWindow ? ", new windows" : "") << (c.firstFrame != 0 ? ", counts that wrap" : "");
+}
+
+std::string BandCaseName(const ::testing::TestParamInfo<BandCase>& info) {
+  const BandCase& c = info.param;
+  char count[32];
+  std::snprintf(count, sizeof count, "%g", c.count);
+  std::string name = std::string("Count") + count + "Workers" + std::to_string(c.workers) +
+                     "Bands" + std::to_string(c.bands);
+  for (char& ch : name)
+    if (ch == '.') ch = '_';
+  if (c.even) name += "Even";
+  if (c.watched) name += "Watched";
+  if (c.moveWindow) name += "NewWindows";
+  if (c.firstFrame != 0) name += "CountsWrap";
+  return name;
+}
+
+class FrameBandsAgreement : public FrameBandsTest,
+                            public ::testing::WithParamInterface<BandCase> {};
+
+TEST_P(FrameBandsAgreement, WithTheOneThreadFrameAtEveryFrameEdge) {
+  const BandCase& c = GetParam();
+  Start(c.count);
+  if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
+  if (c.moveWindow) events.SetKeyHandler(9, ToggleStatsAndMoveWindow);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // the one-thread frame step
+    close(pipeEnds[0]);
+    for (int frame = 1; frame <= c.frames; ++frame) {
+      // Where the bands' run makes its frames on the system thread, the signals are handled
+      // inside them; elsewhere at the frame's end, which a safe point there stands for.
+      const bool inside = c.watched || windowMoved;
+      if (inside) Signals(frame);
+      FrameStep();
+      if (!inside) {
+        Signals(frame);
+        for (int k = 0; k < platform::kEventCount; ++k) events.SafePoint();
+      }
+      const Snapshot s = testing::Take(safePointsPassed);
+      if (!testing::WriteWhole(pipeEnds[1], &s, sizeof s)) _exit(1);
+    }
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string difference;
+  int frame = 1;
+  {
+    SetFrameWorkers(c.workers);
+    SetFrameBands(c.bands, c.even);
+    FrameEngine frames(c.firstFrame);
+    EXPECT_EQ(frames.Workers(), c.workers);
+    EXPECT_EQ(frames.Bands(), c.bands);
+    for (; frame <= c.frames && difference.empty(); ++frame) {
+      Signals(frame);
+      frames.Step();
+      // What a handler would find: the bands caught up, as before any safe point's handler, and
+      // the store from the workers' copies.
+      events.CatchUp();
+      frames.BringStoreUpToDate();
+      const Snapshot mine = testing::Take(safePointsPassed);
+      Snapshot theirs;
+      if (!testing::ReadWhole(pipeEnds[0], &theirs, sizeof theirs)) {
+        difference = "the one-thread run ended early";
+        break;
+      }
+      difference = testing::Difference(mine, theirs);
+    }
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  if (!difference.empty()) kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  ASSERT_EQ(difference, "") << "frame " << frame - 1;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(circlesDrawn, 0);
+  EXPECT_GT(testing::lastLook.handlers, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FrameBandsAgreement, ::testing::ValuesIn(kBandCases), BandCaseName);
+
+// F10 handled at a frame's end unwinds out of Step, once the bands have stored that frame; every
+// thread goes with the frames.
+TEST_F(FrameBandsTest, F10AtAFramesEndStopsEveryThread) {
+  events.SetKeyHandler(10, QuitProgram);
+  events.EnableKey(10);
+  Start(100);
+  const int before = testing::Threads();
+  SetFrameWorkers(3);
+  SetFrameBands(4);
+  bool ended = false;
+  try {
+    FrameEngine frames;
+    EXPECT_EQ(testing::Threads(), before + 3 + 4);
+    for (int frame = 1; frame <= 1000; ++frame) {
+      if (frame == 40) events.SignalKey(10);
+      frames.Step();
+    }
+  } catch (const platform::ProgramExit& exit) {
+    ended = exit.status == 0;
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(framesDrawn, 40);  // handled at the end of frame 40, after its count
+  EXPECT_EQ(testing::Threads(), before);
+}
+
+// Bands and workers that have nothing to do sleep once their spin runs out; the next frame and
+// the end wake them.
+TEST_F(FrameBandsTest, SleepingThreadsAreWokenToGoOnAndToStop) {
+  Start(30);
+  const int before = testing::Threads();
+  SetFrameWorkers(2);
+  SetFrameBands(3);
+  {
+    FrameEngine frames;
+    frames.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    frames.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    frames.CatchUp();
+  }
+  EXPECT_EQ(testing::Threads(), before);
+  EXPECT_EQ(framesDrawn, 2);
+}
+
+// Without workers there is nothing to hand the bands, and without a window of one unit a pixel
+// the circles' rows are not known ahead: both make their frames without bands.
+TEST_F(FrameBandsTest, NoBandsWithoutWorkersOrAUnitWindow) {
+  Start(100);
+  SetFrameBands(4);
+  {
+    SetFrameWorkers(0);
+    FrameEngine frames;
+    EXPECT_EQ(frames.Bands(), 0);
+  }
+  platform::surface.SetWindow(-640, -480, 639, 479);
+  {
+    SetFrameWorkers(2);
+    FrameEngine frames;
+    EXPECT_EQ(frames.Workers(), 2);
+    EXPECT_EQ(frames.Bands(), 0);
+    frames.Step();
+  }
+  EXPECT_EQ(framesDrawn, 1);
+}
+
+}  // namespace
+}  // namespace helix16

@@ -1,0 +1,128 @@
+// Two runs side by side, the frames' threads in this process against the one-thread frame step in
+// a child: what a frame leaves that anyone could see, sent down a pipe after every frame and
+// compared bit for bit.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "animation/particles.h"
+#include "plain_rules.h"
+#include "platform/surface.h"
+#include "stats/stats.h"
+
+namespace helix16::testing {
+
+// What the handlers found when they last ran: the counters and the screen as they saw them.
+struct HandlerLook {
+  uint64_t handlers = 0;
+  double framesDrawn = 0, circlesDrawn = 0;
+  uint64_t pixels = 0;  // a hash of the screen
+};
+inline HandlerLook lastLook;
+
+inline uint64_t ScreenHash() {
+  static std::vector<uint8_t> screen(platform::kWidth * platform::kHeight);
+  platform::surface.CopyPixels(screen.data());
+  uint64_t hash = 1469598103934665603u;
+  for (size_t k = 0; k < screen.size(); k += 8) {
+    uint64_t word;
+    std::memcpy(&word, &screen[k], 8);
+    hash = (hash ^ word) * 1099511628211u;
+  }
+  return hash;
+}
+
+// The statistics handlers, looking first.
+inline void Look() {
+  lastLook = {lastLook.handlers + 1, framesDrawn, circlesDrawn, ScreenHash()};
+}
+inline void LookingStatsTick() {
+  Look();
+  StatsTick();
+}
+inline void LookingToggleStats() {
+  Look();
+  ToggleStats();
+}
+
+// What a frame leaves that anyone could see.
+struct Snapshot {
+  double framesDrawn, circlesDrawn, fps, pps;
+  float elapsedSeconds, statsVisible;
+  uint64_t safePoints;
+  uint64_t pixels;  // a hash of the screen
+  HandlerLook look;
+  ParticleStore store;
+};
+
+// `safePoints`: those a hook has counted, where one watches.
+inline Snapshot Take(uint64_t safePoints) {
+  Snapshot s;
+  std::memset(static_cast<void*>(&s), 0, sizeof s);  // the padding too: snapshots are compared whole
+  s.framesDrawn = framesDrawn;
+  s.circlesDrawn = circlesDrawn;
+  s.fps = fps;
+  s.pps = pps;
+  s.elapsedSeconds = elapsedSeconds;
+  s.statsVisible = statsVisible;
+  s.safePoints = safePoints;
+  s.pixels = ScreenHash();
+  s.look = lastLook;
+  s.store = particles;
+  return s;
+}
+
+inline std::string Difference(const Snapshot& mine, const Snapshot& theirs) {
+  if (mine.framesDrawn != theirs.framesDrawn || mine.circlesDrawn != theirs.circlesDrawn)
+    return "counters " + std::to_string(mine.framesDrawn) + ", " +
+           std::to_string(mine.circlesDrawn) + " instead of " + std::to_string(theirs.framesDrawn) +
+           ", " + std::to_string(theirs.circlesDrawn);
+  if (mine.safePoints != theirs.safePoints)
+    return std::to_string(mine.safePoints) + " safe points instead of " +
+           std::to_string(theirs.safePoints);
+  if (std::string differs = reference::StoreDifference(mine.store, theirs.store); !differs.empty())
+    return differs;
+  if (mine.pixels != theirs.pixels) return "screen";
+  if (std::memcmp(&mine.look, &theirs.look, sizeof mine.look) != 0)
+    return "what handler " + std::to_string(mine.look.handlers) + " found";
+  if (std::memcmp(&mine, &theirs, sizeof mine) != 0) return "statistics";
+  return "";
+}
+
+inline bool ReadWhole(int fd, void* to, size_t n) {
+  char* p = static_cast<char*>(to);
+  while (n > 0) {
+    const ssize_t got = read(fd, p, n);
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+inline bool WriteWhole(int fd, const void* from, size_t n) {
+  const char* p = static_cast<const char*>(from);
+  while (n > 0) {
+    const ssize_t put = write(fd, p, n);
+    if (put <= 0) return false;
+    p += put;
+    n -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// The threads of this process.
+inline int Threads() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
+
+}  // namespace helix16::testing
