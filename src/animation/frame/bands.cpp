@@ -138,8 +138,9 @@ struct alignas(64) FrameBands::Band {
   }
 };
 
-FrameBands::FrameBands(int planners, int partParticles, const BandEdges& edges, uint64_t firstFrame)
-    : edges_(edges), planners_(planners) {
+FrameBands::FrameBands(int planners, int partParticles, const BandEdges& edges, uint64_t firstFrame,
+                       bool systemBand)
+    : edges_(edges), planners_(planners), systemBand_(systemBand) {
   const int bands = edges.count;
   // Room for the frames a band may lag by, and for the most that the frames a planner may be
   // ahead of the count can write (two circles a visit, two visits a particle, each circle in
@@ -176,7 +177,8 @@ FrameBands::FrameBands(int planners, int partParticles, const BandEdges& edges, 
     band.done.store(first32, std::memory_order_relaxed);
   }
   // The threads start after everything they read is set (std::thread's start orders it).
-  for (int b = 0; b < bands; ++b) threads_[b] = std::thread([this, b] { Store(bands_[b]); });
+  for (int b = systemBand ? 1 : 0; b < bands; ++b)
+    threads_[b] = std::thread([this, b] { Store(bands_[b]); });
 }
 
 FrameBands::~FrameBands() {
@@ -184,7 +186,7 @@ FrameBands::~FrameBands() {
   stop_.store(true, std::memory_order_release);
   released_.fetch_add(1, std::memory_order_release);  // wakes a band asleep
   released_.notify_all();
-  for (int b = 0; b < edges_.count; ++b) threads_[b].join();
+  for (int b = systemBand_ ? 1 : 0; b < edges_.count; ++b) threads_[b].join();
 }
 
 bool FrameBands::AwaitRoom(int k, uint32_t frame, const std::atomic<bool>& stop) {
@@ -207,6 +209,7 @@ bool FrameBands::AwaitRoom(int k, uint32_t frame, const std::atomic<bool>& stop)
 }
 
 void FrameBands::Release() {
+  if (systemBand_) bands_[0].Tell();
   releasedByMe_ = counted_;
   released_.store(counted_, std::memory_order_release);
   released_.notify_all();
@@ -215,7 +218,7 @@ void FrameBands::Release() {
 void FrameBands::CatchUp() {
   if (caughtUp_) return;
   if (counted_ != releasedByMe_) Release();
-  for (int b = 0; b < edges_.count; ++b) {
+  for (int b = systemBand_ ? 1 : 0; b < edges_.count; ++b) {
     const std::atomic<uint32_t>& done = bands_[b].done;
     if (done.load(std::memory_order_acquire) == counted_) continue;
     Await(done, stop_, [&] { return done.load(std::memory_order_acquire) == counted_; });
@@ -264,7 +267,6 @@ uint32_t PassPart(const uint32_t* words, uint32_t mask, uint32_t at) {
 }  // namespace
 
 void FrameBands::Store(Band& band) {
-  const int bands = edges_.count;
   for (;;) {
     // Frames to store: up to the count released, which is looked at again only when the band
     // has reached it; there the band tells how far it is, then waits.
@@ -280,19 +282,31 @@ void FrameBands::Store(Band& band) {
         if (stop_.load(std::memory_order_acquire)) return;
       }
     }
-    // The frame's parts, the highest first, as the commit meets them.
-    const bool skipped =
-        skipped_[band.frame % kBandFrames].load(std::memory_order_relaxed) == band.frame;
-    for (int k = 0; k < planners_; ++k) {
-      const uint32_t* words =
-          &words_[(size_t{static_cast<size_t>(k)} * bands + band.index) * (mask_ + 1)];
-      band.at[k] = skipped ? PassPart(words, mask_, band.at[k])
-                           : StorePart(words, mask_, band.at[k], band.rowLow, band.rowHigh);
-    }
-    band.stored |= !skipped;
-    ++band.frame;
+    StoreFrame(band);
     if (band.frame % kBandSignalEvery == 0) band.Tell();
   }
+}
+
+void FrameBands::StoreFrame(Band& band) {
+  // The frame's parts, the highest first, as the commit meets them.
+  const bool skipped =
+      skipped_[band.frame % kBandFrames].load(std::memory_order_relaxed) == band.frame;
+  for (int k = 0; k < planners_; ++k) {
+    const uint32_t* words =
+        &words_[(size_t{static_cast<size_t>(k)} * edges_.count + band.index) * (mask_ + 1)];
+    band.at[k] = skipped ? PassPart(words, mask_, band.at[k])
+                         : StorePart(words, mask_, band.at[k], band.rowLow, band.rowHigh);
+  }
+  band.stored |= !skipped;
+  ++band.frame;
+}
+
+void FrameBands::StoreOwnBand() {
+  // The frame just counted: every planner has handed it over. The planners hear how far the band
+  // is as they would from a thread of its own.
+  Band& band = bands_[0];
+  StoreFrame(band);
+  if (band.frame % kBandSignalEvery == 0) band.Tell();
 }
 
 }  // namespace helix16

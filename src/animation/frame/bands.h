@@ -123,8 +123,10 @@ class BandWriter {
 class FrameBands {
  public:
   // `planners` planners, whose parts hold at most `partParticles` particles each, and the edges'
-  // bands, from the frame `firstFrame` on.
-  FrameBands(int planners, int partParticles, const BandEdges& edges, uint64_t firstFrame);
+  // bands, from the frame `firstFrame` on; with `systemBand`, the system thread stores the first
+  // band itself as it counts each frame, and the others have threads of their own.
+  FrameBands(int planners, int partParticles, const BandEdges& edges, uint64_t firstFrame,
+             bool systemBand);
   // Finishes the frames counted, then stops the threads.
   ~FrameBands();
   FrameBands(const FrameBands&) = delete;
@@ -144,6 +146,7 @@ class FrameBands {
     if (!stored)
       skipped_[frame % kBandFrames].store(static_cast<uint32_t>(frame), std::memory_order_relaxed);
     counted_ = static_cast<uint32_t>(frame + 1);
+    if (systemBand_) StoreOwnBand();
     caughtUp_ = false;
     if (counted_ % kBandSignalEvery == 0) Release();
   }
@@ -157,10 +160,13 @@ class FrameBands {
  private:
   struct Band;
   void Release();
-  void Store(Band& band);
+  void Store(Band& band);  // a band thread's frames
+  void StoreFrame(Band& band);
+  void StoreOwnBand();
 
   BandEdges edges_;
   int planners_ = 0;
+  bool systemBand_ = false;
   uint32_t mask_ = 0;
   uint32_t worst_ = 0;  // the most words a part's frame writes into one stream
   std::unique_ptr<uint32_t[]> words_;

@@ -79,10 +79,12 @@ constexpr size_t kRecordsAskedAhead = (kRecordsAhead + 1) * sizeof(VisitRecord);
 // it pays from 120: it plans three quarters of the particles, the system thread the rest as well
 // as the commit, and below that the two together are slower than the one-thread frame.
 constexpr int kTwoPayFrom = 60, kOnePaysFrom = 120;
-// Bands pay from this many particles with this many spare cores; past these many planners and
-// bands they no longer do.
-constexpr int kBandsPayFrom = 120, kBandsNeedSpare = 4;
-constexpr int kMostBandPlanners = 4, kMostBands = 8;
+// Bands pay from this many particles with this many cores (docs/performance.md has the
+// measurements). The system thread stores the first band as it counts each frame, waiting for the
+// planners most of the time otherwise; of the other cores about two plan for each one that
+// stores, up to these many, where a core stays with the display thread.
+constexpr int kBandsPayFrom = 120, kBandsNeedCores = 4;
+constexpr int kMostBandPlanners = 8, kMostBandThreads = 3;
 
 // The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
 int Visited(float count) {
@@ -304,7 +306,8 @@ struct FrameCrew::Crew {
       const BandEdges edges = EvenFrameBands()
                                   ? EvenBands(bandCount)
                                   : BalancedBands(*in.store, in.count, in.pi, in.map, bandCount);
-      bands = std::make_unique<FrameBands>(n, parts[0].high - parts[0].low + 1, edges, firstFrame);
+      bands = std::make_unique<FrameBands>(n, parts[0].high - parts[0].low + 1, edges, firstFrame,
+                                           true);
       platform::events.SetCatchUp([](void* crew) { static_cast<Crew*>(crew)->bands->CatchUp(); },
                                   this);
     }
@@ -458,14 +461,14 @@ bool EvenFrameBands() {
 }
 
 FrameThreads ChosenFrameThreads(float count, int cores) {
-  const int visited = Visited(count);
-  const int spare = cores - 1 - (cores > 2 ? 1 : 0);
-  if (visited < kBandsPayFrom || spare < kBandsNeedSpare)
+  if (Visited(count) < kBandsPayFrom || cores < kBandsNeedCores)
     return {ChosenFrameWorkers(count, cores), 0};
-  // Of the spare cores, a third plan and the rest store, up to what pays.
-  const int workers = std::clamp(spare / 3, 1, kMostBandPlanners);
-  const int bands = std::clamp(spare - workers, 1, kMostBands);
-  return {workers, bands};
+  // With four cores the display thread shares one: it sleeps between its pictures.
+  const int others = cores - 1;
+  const int bandThreads = std::clamp(others / 4 - (others < 8 ? 1 : 0), 0, kMostBandThreads);
+  const int workers =
+      std::min(others - bandThreads - (cores > kBandsNeedCores ? 1 : 0), kMostBandPlanners);
+  return {workers, 1 + bandThreads};
 }
 
 int FrameBandsFor(float count, int workers) {
