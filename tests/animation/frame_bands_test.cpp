@@ -215,7 +215,7 @@ TEST_F(FrameBandsTest, F10AtAFramesEndStopsEveryThread) {
   bool ended = false;
   try {
     FrameEngine frames;
-    EXPECT_EQ(testing::Threads(), before + 3 + 4);
+    EXPECT_EQ(testing::Threads(), before + 3 + 3);  // the system thread stores the first band
     for (int frame = 1; frame <= 1000; ++frame) {
       if (frame == 40) events.SignalKey(10);
       frames.Step();

@@ -100,6 +100,7 @@ class FrameSafePointsTest : public testing::SystemFixture {
   }
   void TearDown() override {
     SetFrameWorkers(-1);
+    SetFrameBands(-1);
     SystemFixture::TearDown();
   }
 
@@ -128,10 +129,14 @@ class FrameSafePointsTest : public testing::SystemFixture {
   enum class Watcher { kHook, kHandler };
 
   // workers > 0: the frames planned on that many workers (for a handler only: with a hook the
-  // commit is the one-thread frame's).
-  void CompareFrames(int frames, Watcher watcher = Watcher::kHook, int workers = 0) {
+  // commit is the one-thread frame's), their circles stored in `bands` bands. With bands every
+  // safe point of a frame is passed at its end: there a handler finds the counters as the frame
+  // leaves them (and the screen is not compared, as the bands tell it changed as they go).
+  void CompareFrames(int frames, Watcher watcher = Watcher::kHook, int workers = 0, int bands = 0) {
     SetFrameWorkers(workers);
+    SetFrameBands(bands);
     FrameEngine planned;
+    ASSERT_EQ(planned.Bands(), bands);
     for (int frame = 1; frame <= frames; ++frame) {
       std::vector<Seen> expected, got;
       ref_.seen = &expected;
@@ -160,6 +165,11 @@ class FrameSafePointsTest : public testing::SystemFixture {
         signalAgain = false;
         talliedInFrame = platform::events.SafePointsTallied() - tallied;
         platform::events.Reset();
+      }
+      if (bands > 0 && !expected.empty()) {
+        const Seen end = expected.back();
+        for (Seen& seen : expected) seen = {end.framesDrawn, end.circlesDrawn, 0, 0};
+        for (Seen& seen : got) seen.screenWrites = 0;
       }
       ASSERT_EQ(got.size(), expected.size()) << "safe points in frame " << frame;
       EXPECT_EQ(talliedInFrame, expected.size()) << "safe points tallied in frame " << frame;
@@ -199,7 +209,21 @@ TEST_F(FrameSafePointsTest, HandlersAloneFindTheSameWithWorkers) {
     SCOPED_TRACE(::testing::Message()
                  << c.count << " points a colour, " << c.workers << " workers");
     Start(c.count);
-    CompareFrames(4, Watcher::kHandler, c.workers);
+    CompareFrames(4, Watcher::kHandler, c.workers, 0);
+  }
+}
+
+// The same with the circles stored in bands: every safe point at the frame's end.
+TEST_F(FrameSafePointsTest, WithBandsHandlersFindEachFramesEndAtEverySafePoint) {
+  const struct {
+    float count;
+    int workers, bands;
+  } cases[] = {{3, 2, 1}, {61, 3, 2}, {2.375f, 2, 3}, {100, 2, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " points a colour, " << c.workers
+                                      << " workers, " << c.bands << " bands");
+    Start(c.count);
+    CompareFrames(4, Watcher::kHandler, c.workers, c.bands);
   }
 }
 

@@ -64,7 +64,8 @@ struct Snapshot {
 // `safePoints`: those a hook has counted, where one watches.
 inline Snapshot Take(uint64_t safePoints) {
   Snapshot s;
-  std::memset(static_cast<void*>(&s), 0, sizeof s);  // the padding too: snapshots are compared whole
+  std::memset(static_cast<void*>(&s), 0,
+              sizeof s);  // the padding too: snapshots are compared whole
   s.framesDrawn = framesDrawn;
   s.circlesDrawn = circlesDrawn;
   s.fps = fps;
