@@ -209,6 +209,9 @@ TEST_F(FrameBandsTest, F10AtAFramesEndStopsEveryThread) {
   events.SetKeyHandler(10, QuitProgram);
   events.EnableKey(10);
   Start(100);
+  // A thread started and ended first, so that what a first thread brings along (a sanitizer's
+  // own) is there before the count.
+  std::thread([] {}).join();
   const int before = testing::Threads();
   SetFrameWorkers(3);
   SetFrameBands(4);
