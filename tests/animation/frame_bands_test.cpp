@@ -24,6 +24,7 @@
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
 #include "platform/events.h"
+#include "platform/pace.h"
 #include "platform/program.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
@@ -248,6 +249,34 @@ TEST_F(FrameBandsTest, SleepingThreadsAreWokenToGoOnAndToStop) {
   }
   EXPECT_EQ(testing::Threads(), before);
   EXPECT_EQ(framesDrawn, 2);
+}
+
+// A pace chosen with the keys: before the loop waits for a frame's moment the bands have stored
+// every frame so far, so a paused or paced picture is whole.
+TEST_F(FrameBandsTest, TheLoopsWaitForItsPaceFindsTheFramesStored) {
+  constexpr int kFrames = 300;
+  Start(100);
+  const ParticleStore start = particles;
+  for (int frame = 1; frame <= kFrames; ++frame) FrameStep();
+  const uint64_t expected = testing::ScreenHash();
+
+  SetUp();
+  Start(100);
+  ASSERT_EQ(reference::StoreDifference(particles, start), "");
+  SetFrameWorkers(3);
+  SetFrameBands(4);
+  FrameEngine frames;
+  for (int frame = 1; frame <= kFrames; ++frame) frames.Step();
+  // The keys as the running program takes them (an earlier test's program may have ended).
+  const bool ended = platform::runStatus.ended.exchange(false);
+  const bool started = platform::runStatus.mainLoopStarted.exchange(true);
+  platform::pace.EnableKeys(true);
+  EXPECT_TRUE(platform::pace.Key('-'));  // the fastest paced rung: a wait of a moment at most
+  platform::pace.AwaitFrame();
+  EXPECT_EQ(testing::ScreenHash(), expected);
+  platform::pace.Reset();
+  platform::runStatus.ended.store(ended);
+  platform::runStatus.mainLoopStarted.store(started);
 }
 
 // Without workers there is nothing to hand the bands, and without a window of one unit a pixel
