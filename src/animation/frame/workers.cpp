@@ -397,8 +397,9 @@ struct FrameCrew::Crew {
     // A hook that came while the parts were planned in brief or in bands, or a frame in bands
     // that needs this thread, leaves the frame to the caller, on the store brought up to date.
     bool made = true;
+    int owed = 0;  // the frame's safe points, where they are passed at its end
     if (inBands && !watched && platform::surface.Spots().window == in.map.window) {
-      CountInBands(frame);
+      owed = CountInBands(frame);
       storeBehind = true;
     } else {
       if (bands != nullptr) {
@@ -419,23 +420,28 @@ struct FrameCrew::Crew {
     next = frame + 1;
     committed.store(static_cast<uint32_t>(next), std::memory_order_release);
     committed.notify_all();
+    // 4. In bands, the frame's safe points, now that everything of it is done (a handler that
+    // ends the program finds the frame's copies of the store the latest).
+    if (owed > 0) {
+      platform::events.SafePoints(owed);
+      platform::events.Tally(static_cast<uint64_t>(owed));
+    }
     return made;
   }
 
-  // A frame whose circles the bands store: its counters, then its safe points, all at its end.
-  // No handler reads the store, and the counters and the screen only at a safe point, where the
-  // bands first catch up (events.SetCatchUp): every safe point of the frame is passed with the
-  // shared state as at its end, which it would be had the signals come a little later.
-  void CountInBands(uint64_t frame) {
+  // A frame whose circles the bands store: its counters, and its safe points, which are all
+  // passed at its end (Step). No handler reads the store, and the counters and the screen only at
+  // a safe point, where the bands first catch up (events.SetCatchUp): every safe point of the
+  // frame is passed with the shared state as at its end, which it would be had the signals come a
+  // little later. Gives the safe points.
+  int CountInBands(uint64_t frame) {
     bands->Counted(frame, true);
     // 1. Count the frame.
     framesDrawn = CountedUp(framesDrawn);
     // 2. and 3. The visits' circles and safe points, and the frame's own: its count, the test
     // before the first visit and the one that ends the loop.
     if (bandCircles != 0) circlesDrawn = CountedUpBy(circlesDrawn, bandCircles);
-    const int safePoints = static_cast<int>(bandSafePoints) + 3;
-    platform::events.SafePoints(safePoints);
-    platform::events.Tally(static_cast<uint64_t>(safePoints));
+    return static_cast<int>(bandSafePoints) + 3;
   }
 };
 
