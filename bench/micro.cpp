@@ -1,11 +1,16 @@
 // Micro-benchmarks of the hot path: the idle safe point, DrawPoint, the circle of each radius, the
 // sines and cosines, one frame at 100 points a colour (from the layout,
-// and once the angles have come round to where they recur), and the picture format.
+// and once the angles have come round to where they recur), a planner's frame of one part, and
+// the picture format.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
+#include "animation/frame/bands.h"
+#include "animation/frame/brief.h"
+#include "animation/frame/plan.h"
 #include "animation/frame_step.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
@@ -114,6 +119,41 @@ void BM_FrameStep100Steady(benchmark::State& state) {
   RunFrames(state);
 }
 BENCHMARK(BM_FrameStep100Steady);
+
+// A planner's frame of the top 50 particles at 100 points a colour, as one of eight: planned,
+// its plots kept, its visits recorded in brief or as circles into four bands, its copy of the
+// store moved on (the same frame each time; nothing takes the bands' words).
+void PlannersFrame(benchmark::State& state, bool inBands) {
+  Prepare(100);
+  constexpr int kLow = 351, kHigh = 400;
+  const auto plan = std::make_unique<FramePlan>();
+  const auto kept = std::make_unique<KeptPlots>();
+  const auto to = std::make_unique<ParticleStore>(particles);
+  const auto briefs = std::make_unique<BriefRecord[]>(2 * kParticleEntries + kBriefAhead);
+  const auto spotless = std::make_unique<CirclePlace[]>(4 * kParticleEntries);
+  FrameBands bands(1, kHigh - kLow + 1, EvenBands(4), 0, true);
+  const platform::SpotMap map = platform::surface.Spots();
+  uint32_t frame = 0;
+  for (auto _ : state) {
+    PlanFrame(particles, pointsPerColor, pi, map, *kept, plan.get(), kLow, kHigh);
+    KeepPlots(*plan, kept.get());
+    if (inBands) {
+      bands.Writer(0).StartFrame(frame++);
+      RecordPartInBands(*plan, particles, to.get(), &bands.Writer(0), map.top);
+    } else {
+      RecordPart(*plan, particles, to.get(), briefs.get(), nullptr, spotless.get());
+    }
+    benchmark::DoNotOptimize(to.get());
+  }
+}
+void BM_PlannersFrameInBrief(benchmark::State& state) {
+  PlannersFrame(state, false);
+}
+BENCHMARK(BM_PlannersFrameInBrief);
+void BM_PlannersFrameInBands(benchmark::State& state) {
+  PlannersFrame(state, true);
+}
+BENCHMARK(BM_PlannersFrameInBands);
 
 void BM_Picture(benchmark::State& state) {
   double value = 12345.678;

@@ -272,6 +272,7 @@ void FrameBands::Store(Band& band) {
     // has reached it; there the band tells how far it is, then waits.
     if (band.frame == band.released) {
       band.released = released_.load(std::memory_order_acquire);
+      if (stop_.load(std::memory_order_acquire)) return;  // the count moved on only to wake
       if (band.frame == band.released) {
         band.Tell();
         if (!Await(released_, stop_, [&] {
