@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "animation/frame_step.h"
 #include "animation/frame_workers.h"
@@ -249,6 +250,23 @@ TEST_F(FrameBandsTest, SleepingThreadsAreWokenToGoOnAndToStop) {
   }
   EXPECT_EQ(testing::Threads(), before);
   EXPECT_EQ(framesDrawn, 2);
+}
+
+// Threads ended before they first ran: each band ends at once, storing nothing.
+TEST_F(FrameBandsTest, EnginesEndedAtOnceEndTheirBandsAtOnce) {
+  Start(30);
+  const std::vector<uint8_t> before = [] {
+    std::vector<uint8_t> pixels(platform::kWidth * platform::kHeight);
+    platform::surface.CopyPixels(pixels.data());
+    return pixels;
+  }();
+  SetFrameWorkers(2);
+  SetFrameBands(8, true);
+  for (int run = 0; run < 100; ++run) FrameEngine frames;
+  std::vector<uint8_t> after(platform::kWidth * platform::kHeight);
+  platform::surface.CopyPixels(after.data());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(framesDrawn, 0);
 }
 
 // A pace chosen with the keys: before the loop waits for a frame's moment the bands have stored
