@@ -269,6 +269,42 @@ TEST_F(FrameBandsTest, EnginesEndedAtOnceEndTheirBandsAtOnce) {
   EXPECT_EQ(framesDrawn, 0);
 }
 
+// A circle the surface refuses ends the program where the one-thread frame ends it: its frame is
+// made on the system thread, every circle before it drawn, none after.
+TEST_F(FrameBandsTest, ACircleTheSurfaceRefusesEndsTheProgramAtThatCircle) {
+  struct End {
+    double framesDrawn = 0, circlesDrawn = 0;
+    uint64_t pixels = 0;
+    std::string message;
+  };
+  const auto run = [this](int workers) {
+    Start(100);
+    particles.colorGroup[200] = 7;  // an attribute past the palette
+    End end;
+    try {
+      SetFrameWorkers(workers);
+      SetFrameBands(workers > 0 ? 4 : 0);
+      FrameEngine frames;
+      EXPECT_EQ(frames.Bands(), workers > 0 ? 4 : 0);
+      for (int frame = 1; frame <= 3; ++frame) frames.Step();
+    } catch (const platform::ProgramExit&) {
+      end = {framesDrawn, circlesDrawn, testing::ScreenHash(), platform::runStatus.fatalMessage};
+    }
+    platform::runStatus.fatal = false;
+    platform::runStatus.ended.store(false);
+    platform::runStatus.fatalMessage.clear();
+    return end;
+  };
+  const End alone = run(0);
+  SetUp();
+  const End inBands = run(3);
+  EXPECT_FALSE(alone.message.empty());
+  EXPECT_EQ(inBands.message, alone.message);
+  EXPECT_EQ(inBands.framesDrawn, alone.framesDrawn);
+  EXPECT_EQ(inBands.circlesDrawn, alone.circlesDrawn);
+  EXPECT_EQ(inBands.pixels, alone.pixels);
+}
+
 // A pace chosen with the keys: before the loop waits for a frame's moment the bands have stored
 // every frame so far, so a paused or paced picture is whole.
 TEST_F(FrameBandsTest, TheLoopsWaitForItsPaceFindsTheFramesStored) {
