@@ -69,8 +69,10 @@ int main(int argc, char** argv) {
   }
   // The frames planned ahead on two workers whatever the count and the machine, so that every
   // replayed run takes the threaded path, whose state at every safe point is the one-thread
-  // path's (the commit makes every store write in its place).
+  // path's (the commit makes every store write in its place). A hook watches every frame, where
+  // bands would only pass over their words: none.
   helix16::SetFrameWorkers(2);
+  helix16::SetFrameBands(0);
   if (argc == 2) {
     std::ifstream script(argv[1]);
     if (!script) {
