@@ -370,6 +370,8 @@ struct FrameCrew::Crew {
       bandSafePoints += place.summary.safePoints;
       bandCircles += place.summary.circles;
       // The start of each part's records, asked for now: the commit reads further ahead as it goes.
+      // A part in bands has none.
+      if (place.inBands) continue;
       const char* start = watched ? reinterpret_cast<const char*>(place.records)
                                   : reinterpret_cast<const char*>(place.briefs);
       for (size_t b = 0; b < kRecordsAskedAhead; b += kLine) __builtin_prefetch(start + b);
