@@ -46,56 +46,61 @@ using PartBlocks = Span<kLaneBlock, 0, true>;  // from the block of a part's low
 using FourLanes = Span<4, 1>;                  // particles 1..4
 using EightLanes = Span<8, 1>;                 // particles 1..8
 
-// The lanes; one whose values any double path leaves open is marked for the long way. Every
-// array is reached through a pointer of its own, and no two arrays overlap (each loop says so to
-// the compiler, which would otherwise test for it at run time), and the lanes come in whole
-// blocks, so no loop has a tail.
-template <typename Lanes_>
-[[gnu::always_inline]] inline void Lanes(const ParticleStore& store, int slot,
-                                         const AngleStep& step, const platform::SpotMap& spots,
-                                         const KeptPlots& kept, int top, FramePlan* plan) {
-  VisitPlans& out = plan->visits[0];
-  LaneScratch& lanes = plan->lanes;
-  const platform::SpotMap map = spots;
-  const AngleStep angleStep = step;
-  const int lo = Lanes_::From(plan->low);
-  const int n = Lanes_::LanesFor(top, lo);
+// The pass's pieces below are inlined into one body. In each of them every array is reached
+// through a pointer of its own, and no two arrays overlap (each loop says so to the compiler,
+// which would otherwise test for it at run time), and the lanes come in whole blocks, so no loop
+// has a tail.
+//
+// The entries a pass reads, in from[]: the store's six values for the frame, then the three erase
+// positions of the history slot.
+enum Entry {
+  kEntryRadius,
+  kEntryAngle,
+  kEntryHeight,
+  kEntryRadiusStep,
+  kEntryHeightStep,
+  kEntryGroup,
+  kEntryErase,
+  kEntries = kEntryErase + kHistoryComponents
+};
 
-  // The store's entries for the frame: read where they are while the lanes stay within the
-  // store, copied (those past the store staying 0) when the last block reaches past it. The
-  // positions are copied either way, for the keeping after the commit.
-  const float* from[9] = {
+// The entries are read where they are while the lanes stay within the store, and copied (those
+// past the store staying 0) when the last block reaches past it; the positions are copied either
+// way, for the keeping after the commit.
+[[gnu::always_inline]] inline void LoadEntries(const ParticleStore& store, int slot, int lo, int n,
+                                               LaneScratch* lanes, const float* (&from)[kEntries]) {
+  const float* const entries[kEntries] = {
       store.radius,          store.angle,      store.height,           store.radiusStep,
       store.heightStep,      store.colorGroup, store.history[slot][0], store.history[slot][1],
       store.history[slot][2]};
-  float* const to[9] = {lanes.radius,     lanes.angle,      lanes.height,
-                        lanes.radiusStep, lanes.heightStep, lanes.colorGroup,
-                        lanes.erase[0],   lanes.erase[1],   lanes.erase[2]};
+  float* const to[kEntries] = {lanes->radius,     lanes->angle,      lanes->height,
+                               lanes->radiusStep, lanes->heightStep, lanes->colorGroup,
+                               lanes->erase[0],   lanes->erase[1],   lanes->erase[2]};
   const bool within = lo + n <= kParticleEntries;
   const int end = within ? lo + n : kParticleEntries;
-  for (int k = 0; k < 9; ++k) {
-    if (within && k >= 3) continue;
-    const float* __restrict source = from[k];
+  for (int k = 0; k < kEntries; ++k) {
+    from[k] = entries[k];
+    if (within && k >= kEntryRadiusStep) continue;
+    const float* __restrict source = entries[k];
     float* __restrict target = to[k];
 #pragma GCC ivdep
     for (int p = lo; p < end; ++p) target[p] = source[p];
     if (!within) from[k] = to[k];
   }
+}
 
-  const float* __restrict radii = from[0];
-  const float* __restrict angles = from[1];
-  const float* __restrict heights = from[2];
-  const float* __restrict radiusSteps = from[3];
-  const float* __restrict heightSteps = from[4];
-  const float* __restrict groups = from[5];
-  float* __restrict x = lanes.x;
-  float* __restrict y = lanes.y;
-  uint32_t* __restrict open = lanes.open;
-
-  // The new places; their plots follow the work that does not wait for them, so that a single
-  // block (a small count) has it under way while the sines are worked out.
-  uint32_t* __restrict drawOpen = lanes.drawOpen;
-  uint32_t* __restrict restOpen = lanes.restOpen;
+// The new places, and the store values the visits leave. The places' plots come only after the
+// store values and the erases (ErasesAndDraws), work that does not wait for the places, so that a
+// single block (a small count) has it under way while the sines are worked out.
+[[gnu::always_inline]] inline void PlacesAndStoreValues(const float* const (&from)[kEntries],
+                                                        const AngleStep& angleStep, int lo, int n,
+                                                        LaneScratch* lanes, VisitPlans* out) {
+  const float* __restrict radii = from[kEntryRadius];
+  const float* __restrict angles = from[kEntryAngle];
+  const float* __restrict heights = from[kEntryHeight];
+  float* __restrict x = lanes->x;
+  float* __restrict y = lanes->y;
+  uint32_t* __restrict drawOpen = lanes->drawOpen;
 #pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) {
     bool placed;
@@ -104,33 +109,40 @@ template <typename Lanes_>
     y[p] = now.y;
     drawOpen[p] = !placed;
   }
-  // The store values the visits leave.
-  {
-    float* __restrict radiusSum = out.radiusSum;
-    float* __restrict radiusBound = out.radiusBound;
-    float* __restrict angleNext = out.angleNext;
-    float* __restrict heightSum = out.heightSum;
-    float* __restrict heightBound = out.heightBound;
-    uint32_t* __restrict reflected = out.reflected;
+  const float* __restrict radiusSteps = from[kEntryRadiusStep];
+  const float* __restrict heightSteps = from[kEntryHeightStep];
+  float* __restrict radiusSum = out->radiusSum;
+  float* __restrict radiusBound = out->radiusBound;
+  float* __restrict angleNext = out->angleNext;
+  float* __restrict heightSum = out->heightSum;
+  float* __restrict heightBound = out->heightBound;
+  uint32_t* __restrict reflected = out->reflected;
+  uint32_t* __restrict restOpen = lanes->restOpen;
 #pragma GCC ivdep
-    for (int p = lo; p < lo + n; ++p) {
-      bool radiusOut, heightOut, angled;
-      SumAndBound(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p],
-                  &radiusOut);
-      angleNext[p] = NextAngle(angles[p], angleStep, &angled);
-      SumAndBound(heights[p], heightSteps[p], kHeightBound, &heightSum[p], &heightBound[p],
-                  &heightOut);
-      reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
-                                           (heightOut ? VisitPlans::kHeight : 0));
-      restOpen[p] = !angled;
-    }
+  for (int p = lo; p < lo + n; ++p) {
+    bool radiusOut, heightOut, angled;
+    SumAndBound(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p], &radiusOut);
+    angleNext[p] = NextAngle(angles[p], angleStep, &angled);
+    SumAndBound(heights[p], heightSteps[p], kHeightBound, &heightSum[p], &heightBound[p],
+                &heightOut);
+    reflected[p] = static_cast<uint32_t>((radiusOut ? VisitPlans::kRadius : 0) |
+                                         (heightOut ? VisitPlans::kHeight : 0));
+    restOpen[p] = !angled;
   }
-  // The erases, from the plots kept for their positions.
+}
+
+// The erases, from the plots kept for their positions; then the new places' plots and their
+// shades, and which lanes any of it left open.
+[[gnu::always_inline]] inline void ErasesAndDraws(const float* const (&from)[kEntries],
+                                                  const KeptPlots& kept,
+                                                  const platform::SpotMap& map, int lo, int n,
+                                                  LaneScratch* lanes, VisitPlans* out) {
+  uint32_t* __restrict restOpen = lanes->restOpen;
   {
-    const float* __restrict eraseR = from[6];
-    const float* __restrict eraseA = from[7];
-    const float* __restrict eraseH = from[8];
-    uint32_t* __restrict fromEntry0 = lanes.fromEntry0;
+    const float* __restrict eraseR = from[kEntryErase + 0];
+    const float* __restrict eraseA = from[kEntryErase + 1];
+    const float* __restrict eraseH = from[kEntryErase + 2];
+    uint32_t* __restrict fromEntry0 = lanes->fromEntry0;
 #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
@@ -141,18 +153,40 @@ template <typename Lanes_>
       fromEntry0[p] = inEntry0;
       restOpen[p] |= !(inEntry0 | inEntry1);
     }
-    out.erase.PickEach(fromEntry0, kept.plots[0], kept.plots[1], lo, n);
+    out->erase.PickEach(fromEntry0, kept.plots[0], kept.plots[1], lo, n);
   }
-  // The new places' plots, and their shades.
-  out.draw.TryPlotAll(x, y, heights, lo, n, map, drawOpen);
+  const float* __restrict heights = from[kEntryHeight];
+  const float* __restrict groups = from[kEntryGroup];
+  float* __restrict x = lanes->x;
+  float* __restrict y = lanes->y;
+  uint32_t* __restrict drawOpen = lanes->drawOpen;
+  out->draw.TryPlotAll(x, y, heights, lo, n, map, drawOpen);
   {
-    float* __restrict shades = out.shade;
-    uint32_t* __restrict tests = out.shadeTests;
+    float* __restrict shades = out->shade;
+    uint32_t* __restrict tests = out->shadeTests;
 #pragma GCC ivdep
     for (int p = lo; p < lo + n; ++p) shades[p] = ShadeOf(y[p], groups[p], &tests[p]);
   }
+  uint32_t* __restrict open = lanes->open;
 #pragma GCC ivdep
   for (int p = lo; p < lo + n; ++p) open[p] = drawOpen[p] | restOpen[p];
+}
+
+// The lanes; one whose values any double path leaves open is marked for the long way.
+template <typename Lanes_>
+[[gnu::always_inline]] inline void Lanes(const ParticleStore& store, int slot,
+                                         const AngleStep& step, const platform::SpotMap& spots,
+                                         const KeptPlots& kept, int top, FramePlan* plan) {
+  VisitPlans* out = &plan->visits[0];
+  LaneScratch* lanes = &plan->lanes;
+  const platform::SpotMap map = spots;
+  const AngleStep angleStep = step;
+  const int lo = Lanes_::From(plan->low);
+  const int n = Lanes_::LanesFor(top, lo);
+  const float* from[kEntries];
+  LoadEntries(store, slot, lo, n, lanes, from);
+  PlacesAndStoreValues(from, angleStep, lo, n, lanes, out);
+  ErasesAndDraws(from, kept, map, lo, n, lanes, out);
 }
 
 // Each particle's new plot and position kept in place of the older of its two kept ones.
