@@ -71,12 +71,15 @@ BandEdges BalancedBands(const ParticleStore& store, float count, double pi,
   if (total == 0) return EvenBands(bands);
 
   // Each edge where the stores above it first reach its share; every band keeps a row at least.
+  // The first band, the system thread's, has half a share beside the others: the thread also
+  // counts the frames and collects the planners' parts.
   BandEdges edges = EvenBands(bands);
+  const uint64_t halves = 2 * bands - 1;
   uint64_t above = 0;
   int b = 1;
   for (int row = 0; row < platform::kHeight && b < bands; ++row) {
     above += weight[row];
-    while (b < bands && above * bands >= total * b) edges.edge[b++] = row + 1;
+    while (b < bands && above * halves >= total * (2 * b - 1)) edges.edge[b++] = row + 1;
   }
   for (int k = 1; k < bands; ++k)
     edges.edge[k] = std::clamp(edges.edge[k], edges.edge[k - 1] + 1, platform::kHeight - bands + k);
