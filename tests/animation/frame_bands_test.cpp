@@ -147,58 +147,37 @@ TEST_P(FrameBandsAgreement, WithTheOneThreadFrameAtEveryFrameEdge) {
   Start(c.count);
   if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
   if (c.moveWindow) events.SetKeyHandler(9, ToggleStatsAndMoveWindow);
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {  // the one-thread frame step
-    close(pipeEnds[0]);
-    for (int frame = 1; frame <= c.frames; ++frame) {
-      // Where the bands' run makes its frames on the system thread, the signals are handled
-      // inside them; elsewhere at the frame's end, which a safe point there stands for.
-      const bool inside = c.watched || windowMoved;
-      if (inside) Signals(frame);
-      FrameStep();
-      if (!inside) {
-        Signals(frame);
-        for (int k = 0; k < platform::kEventCount; ++k) events.SafePoint();
-      }
-      const Snapshot s = testing::Take(safePointsPassed);
-      if (!testing::WriteWhole(pipeEnds[1], &s, sizeof s)) _exit(1);
+  const auto take = [] { return testing::Take(safePointsPassed); };
+  // Where the bands' run makes its frames on the system thread, the signals are handled inside
+  // them; elsewhere at the frame's end, which a safe point there stands for.
+  const auto oneThread = [&](int frame) {
+    const bool inside = c.watched || windowMoved;
+    if (inside) Signals(frame);
+    FrameStep();
+    if (!inside) {
+      Signals(frame);
+      for (int k = 0; k < platform::kEventCount; ++k) events.SafePoint();
     }
-    _exit(0);
-  }
-  close(pipeEnds[1]);
-  std::string difference;
-  int frame = 1;
-  {
+  };
+  const auto inBands = [&](auto compare) {
     SetFrameWorkers(c.workers);
     SetFrameBands(c.bands, c.even);
     FrameEngine frames(c.firstFrame);
     EXPECT_EQ(frames.Workers(), c.workers);
     EXPECT_EQ(frames.Bands(), c.bands);
-    for (; frame <= c.frames && difference.empty(); ++frame) {
+    for (int frame = 1; frame <= c.frames; ++frame) {
       Signals(frame);
       frames.Step();
       // What a handler would find: the bands caught up, as before any safe point's handler, and
       // the store from the workers' copies.
       events.CatchUp();
       frames.BringStoreUpToDate();
-      const Snapshot mine = testing::Take(safePointsPassed);
-      Snapshot theirs;
-      if (!testing::ReadWhole(pipeEnds[0], &theirs, sizeof theirs)) {
-        difference = "the one-thread run ended early";
-        break;
-      }
-      difference = testing::Difference(mine, theirs);
+      if (!compare(frame)) return;
     }
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  if (!difference.empty()) kill(child, SIGKILL);
-  waitpid(child, &status, 0);
-  ASSERT_EQ(difference, "") << "frame " << frame - 1;
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  };
+  int frame = 0;
+  ASSERT_EQ(testing::SideBySide(c.frames, oneThread, inBands, take, &frame), "")
+      << "frame " << frame;
   EXPECT_GT(circlesDrawn, 0);
   EXPECT_GT(testing::lastLook.handlers, 0u);
 }

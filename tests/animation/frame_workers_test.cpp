@@ -154,46 +154,24 @@ TEST_P(FrameWorkersAgreement, WithTheOneThreadFrameFrameByFrame) {
   Start(c.count);
   if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
   if (c.moveWindow) events.SetKeyHandler(9, ToggleStatsAndMoveWindow);
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {  // the one-thread frame step
-    close(pipeEnds[0]);
-    for (int frame = 1; frame <= c.frames; ++frame) {
-      Signals(frame);
-      FrameStep();
-      const Snapshot s = Take();
-      if (!WriteWhole(pipeEnds[1], &s, sizeof s)) _exit(1);
-    }
-    _exit(0);
-  }
-  close(pipeEnds[1]);
-  std::string difference;
-  int frame = 1;
-  {
+  const auto oneThread = [](int frame) {
+    Signals(frame);
+    FrameStep();
+  };
+  const auto planned = [&](auto compare) {
     SetFrameWorkers(c.workers);
     FrameEngine frames(c.firstFrame);
     EXPECT_EQ(frames.Workers(), c.workers);
-    for (; frame <= c.frames && difference.empty(); ++frame) {
+    for (int frame = 1; frame <= c.frames; ++frame) {
       Signals(frame);
       frames.Step();
       frames.BringStoreUpToDate();  // while nothing watches, the workers keep it
-      const Snapshot mine = Take();
-      Snapshot theirs;
-      if (!ReadWhole(pipeEnds[0], &theirs, sizeof theirs)) {
-        difference = "the one-thread run ended early";
-        break;
-      }
-      difference = Difference(mine, theirs);
+      if (!compare(frame)) return;
     }
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  if (!difference.empty()) kill(child, SIGKILL);
-  waitpid(child, &status, 0);
-  ASSERT_EQ(difference, "") << "frame " << frame;
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  };
+  int frame = 0;
+  ASSERT_EQ(testing::SideBySide(c.frames, oneThread, planned, Take, &frame), "")
+      << "frame " << frame;
   EXPECT_GT(circlesDrawn, 0);
 }
 

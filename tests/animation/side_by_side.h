@@ -3,8 +3,10 @@
 // compared bit for bit.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -116,6 +118,45 @@ inline bool WriteWhole(int fd, const void* from, size_t n) {
     n -= static_cast<size_t>(put);
   }
   return true;
+}
+
+// `frames` frames side by side: in a child forked first, each made by reference(frame); here by
+// mine(compare), which makes its frames and calls compare(frame) after each, stopping when it
+// gives false. take() is what a frame leaves, in both. Gives the first difference, or "", and
+// the frame it was found at. The child is forked before mine starts any thread.
+template <typename Reference, typename Mine, typename TakeFn>
+std::string SideBySide(int frames, Reference&& reference, Mine&& mine, TakeFn&& take, int* at) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no child";
+  if (child == 0) {  // the one-thread frame step
+    close(pipeEnds[0]);
+    for (int frame = 1; frame <= frames; ++frame) {
+      reference(frame);
+      const Snapshot s = take();
+      if (!WriteWhole(pipeEnds[1], &s, sizeof s)) _exit(1);
+    }
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string difference;
+  *at = 0;
+  mine([&](int frame) {
+    *at = frame;
+    const Snapshot ours = take();
+    Snapshot theirs;
+    difference = ReadWhole(pipeEnds[0], &theirs, sizeof theirs) ? Difference(ours, theirs)
+                                                                : "the one-thread run ended early";
+    return difference.empty();
+  });
+  close(pipeEnds[0]);
+  int status = 0;
+  if (!difference.empty()) kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  if (difference.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    difference = "the one-thread run failed";
+  return difference;
 }
 
 // The threads of this process.
