@@ -55,34 +55,12 @@ void ToggleStatsAndMoveWindow() {
     platform::surface.SetWindow(-320, -240, 319, 239);
 }
 
-class FrameBandsTest : public testing::SystemFixture {
+class FrameBandsTest : public testing::SideBySideFixture {
  protected:
   void SetUp() override {
-    SystemFixture::SetUp();
+    SideBySideFixture::SetUp();
     safePointsPassed = 0;
     windowMoved = false;
-    testing::lastLook = {};
-    events.SetTimerHandler(1, testing::LookingStatsTick);
-    events.EnableTimer();
-    events.SetKeyHandler(9, testing::LookingToggleStats);
-    events.EnableKey(9);
-  }
-  void TearDown() override {
-    SetFrameWorkers(-1);
-    SetFrameBands(-1);
-    SystemFixture::TearDown();
-  }
-
-  void Start(float count) {
-    pointsPerColor = count;
-    InitParticles();
-  }
-
-  // Ticks, whose handler prints over the picture once F9 has shown the statistics, and F9, which
-  // hides them again and clears the screen.
-  static void Signals(int frame) {
-    if (frame % 97 == 0) events.SignalTimer();
-    if (frame % 301 == 0) events.SignalKey(9);
   }
 };
 
@@ -126,17 +104,11 @@ void PrintTo(const BandCase& c, std::ostream* os) {
 
 std::string BandCaseName(const ::testing::TestParamInfo<BandCase>& info) {
   const BandCase& c = info.param;
-  char count[32];
-  std::snprintf(count, sizeof count, "%g", c.count);
-  std::string name = std::string("Count") + count + "Workers" + std::to_string(c.workers) +
-                     "Bands" + std::to_string(c.bands);
-  for (char& ch : name)
-    if (ch == '.') ch = '_';
-  if (c.even) name += "Even";
-  if (c.watched) name += "Watched";
-  if (c.moveWindow) name += "NewWindows";
-  if (c.firstFrame != 0) name += "CountsWrap";
-  return name;
+  return testing::RunName(c.count, c.workers, "Bands" + std::to_string(c.bands),
+                          {{c.even, "Even"},
+                           {c.watched, "Watched"},
+                           {c.moveWindow, "NewWindows"},
+                           {c.firstFrame != 0, "CountsWrap"}});
 }
 
 class FrameBandsAgreement : public FrameBandsTest,

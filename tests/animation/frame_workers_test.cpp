@@ -50,34 +50,12 @@ Snapshot Take() {
   return testing::Take(safePointsPassed);
 }
 
-class FrameWorkersTest : public testing::SystemFixture {
+class FrameWorkersTest : public testing::SideBySideFixture {
  protected:
   void SetUp() override {
-    SystemFixture::SetUp();
+    SideBySideFixture::SetUp();
     safePointsPassed = 0;
-    testing::lastLook = {};
-    events.SetTimerHandler(1, testing::LookingStatsTick);
-    events.EnableTimer();
-    events.SetKeyHandler(9, testing::LookingToggleStats);
-    events.EnableKey(9);
     SetFrameBands(0);  // the commit on the system thread: frame_bands_test.cpp has the bands
-  }
-  void TearDown() override {
-    SetFrameWorkers(-1);
-    SetFrameBands(-1);
-    SystemFixture::TearDown();
-  }
-
-  void Start(float count) {
-    pointsPerColor = count;
-    InitParticles();
-  }
-
-  // The events before a frame: ticks, whose handler prints over the picture once F9 has shown
-  // the statistics, and F9, which hides them again and clears the screen.
-  static void Signals(int frame) {
-    if (frame % 97 == 0) events.SignalTimer();
-    if (frame % 301 == 0) events.SignalKey(9);
   }
 };
 
@@ -135,15 +113,9 @@ void PrintTo(const AgreementCase& c, std::ostream* os) {
 
 std::string AgreementName(const ::testing::TestParamInfo<AgreementCase>& info) {
   const AgreementCase& c = info.param;
-  char count[32];
-  std::snprintf(count, sizeof count, "%g", c.count);
-  std::string name = std::string("Count") + count + "Workers" + std::to_string(c.workers);
-  for (char& ch : name)
-    if (ch == '.') ch = '_';
-  if (c.watched) name += "Watched";
-  if (c.moveWindow) name += "NewWindows";
-  if (c.firstFrame != 0) name += "CountsWrap";
-  return name;
+  return testing::RunName(
+      c.count, c.workers, "",
+      {{c.watched, "Watched"}, {c.moveWindow, "NewWindows"}, {c.firstFrame != 0, "CountsWrap"}});
 }
 
 class FrameWorkersAgreement : public FrameWorkersTest,

@@ -8,13 +8,20 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "animation/frame_workers.h"
 #include "animation/particles.h"
+#include "animation/startup.h"
+#include "animation/system_fixture.h"
 #include "plain_rules.h"
+#include "platform/events.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
 
@@ -52,6 +59,37 @@ inline void LookingToggleStats() {
   Look();
   ToggleStats();
 }
+
+// A fresh system whose statistics handlers look first, for frames side by side; the frames'
+// threads as the program chooses them again afterwards.
+class SideBySideFixture : public SystemFixture {
+ protected:
+  void SetUp() override {
+    SystemFixture::SetUp();
+    lastLook = {};
+    platform::events.SetTimerHandler(1, LookingStatsTick);
+    platform::events.EnableTimer();
+    platform::events.SetKeyHandler(9, LookingToggleStats);
+    platform::events.EnableKey(9);
+  }
+  void TearDown() override {
+    SetFrameWorkers(-1);
+    SetFrameBands(-1);
+    SystemFixture::TearDown();
+  }
+
+  static void Start(float count) {
+    pointsPerColor = count;
+    InitParticles();
+  }
+
+  // The events before a frame: ticks, whose handler prints over the picture once F9 has shown
+  // the statistics, and F9, which hides them again and clears the screen.
+  static void Signals(int frame) {
+    if (frame % 97 == 0) platform::events.SignalTimer();
+    if (frame % 301 == 0) platform::events.SignalKey(9);
+  }
+};
 
 // What a frame leaves that anyone could see.
 struct Snapshot {
@@ -157,6 +195,20 @@ std::string SideBySide(int frames, Reference&& reference, Mine&& mine, TakeFn&& 
   if (difference.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
     difference = "the one-thread run failed";
   return difference;
+}
+
+// A run's name for a test: "Count", the count with '_' for its point, "Workers" and how many,
+// then `more` and each mark that holds.
+inline std::string RunName(float count, int workers, const std::string& more,
+                           std::initializer_list<std::pair<bool, const char*>> marks) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", count);
+  std::string name = std::string("Count") + text + "Workers" + std::to_string(workers) + more;
+  for (char& ch : name)
+    if (ch == '.') ch = '_';
+  for (const auto& [holds, mark] : marks)
+    if (holds) name += mark;
+  return name;
 }
 
 // The threads of this process.
