@@ -358,29 +358,15 @@ double CheckSeconds(const std::string& text) {
   return seconds;
 }
 
-// The workers asked for: a whole number from 0 (the one-thread frame step) to the most there are.
-int CheckThreads(const std::string& text) {
-  const std::string named = "--threads " + text;
+// A whole number from 0 to `most` for `option`.
+int CheckWholeNumber(const std::string& option, const std::string& text, int most) {
+  const std::string named = option + " " + text;
   const char* begin = text.c_str();
   char* end = nullptr;
-  const long workers = std::strtol(begin, &end, 10);
+  const long n = std::strtol(begin, &end, 10);
   if (text.empty() || end != begin + text.size()) Refuse(named + ": not a whole number");
-  if (workers < 0 || workers > helix16::kMostFrameWorkers)
-    Refuse(named + ": not from 0 to " + std::to_string(helix16::kMostFrameWorkers));
-  return static_cast<int>(workers);
-}
-
-// The bands asked for: a whole number from 0 (the commit on the system thread) to the most there
-// are.
-int CheckBands(const std::string& text) {
-  const std::string named = "--bands " + text;
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const long bands = std::strtol(begin, &end, 10);
-  if (text.empty() || end != begin + text.size()) Refuse(named + ": not a whole number");
-  if (bands < 0 || bands > helix16::kMostFrameBands)
-    Refuse(named + ": not from 0 to " + std::to_string(helix16::kMostFrameBands));
-  return static_cast<int>(bands);
+  if (n < 0 || n > most) Refuse(named + ": not from 0 to " + std::to_string(most));
+  return static_cast<int>(n);
 }
 
 // The frames to run: a whole number from 0.
@@ -442,9 +428,11 @@ int main(int argc, char** argv) {
       seconds = CheckSeconds(value());
       timed = true;
     } else if (arg == "--threads") {
-      helix16::SetFrameWorkers(CheckThreads(value()));
+      // 0: the one-thread frame step.
+      helix16::SetFrameWorkers(CheckWholeNumber(arg, value(), helix16::kMostFrameWorkers));
     } else if (arg == "--bands") {
-      helix16::SetFrameBands(CheckBands(value()));
+      // 0: the commit on the system thread.
+      helix16::SetFrameBands(CheckWholeNumber(arg, value(), helix16::kMostFrameBands));
     } else if (arg == "--pace") {
       pace = true;
     } else if (arg == "--limit") {

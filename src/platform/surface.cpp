@@ -145,9 +145,16 @@ void Surface::DrawCircleGeneral(float x, float y, float radius, int attribute) {
       pixels_[(cy + dy) * kWidth + cx + dx].store(a, std::memory_order_relaxed);
     });
   } else {
-    MidpointWalk(r, [this, a, cx, cy](int dx, int dy) { SetPixel(cx + dx, cy + dy, a); });
+    WalkInRows(cx, cy, r, a, 0, kHeight);
   }
   Touch();
+}
+
+void Surface::WalkInRows(int cx, int cy, int r, uint8_t attribute, int rowLow, int rowHigh) {
+  const int low = std::max(rowLow, 0), high = std::min(rowHigh, kHeight);
+  MidpointWalk(r, [&](int dx, int dy) {
+    if (cy + dy >= low && cy + dy < high) SetPixel(cx + dx, cy + dy, attribute);
+  });
 }
 
 void Surface::StoreSpotInRows(int32_t centre, int radius, uint8_t attribute, int rowLow,
@@ -161,13 +168,8 @@ void Surface::StoreSpotInRows(int32_t centre, int radius, uint8_t attribute, int
 
 void Surface::DrawCircleInRows(float x, float y, float radius, uint8_t attribute, int rowLow,
                                int rowHigh) {
-  const int r = ScaledRadius(radius, windowSet_, x1_, x2_);
-  const int cx = MapX(x);
-  const int cy = MapY(y);
-  const int low = std::max(rowLow, 0), high = std::min(rowHigh, kHeight);
-  MidpointWalk(r, [&](int dx, int dy) {
-    if (cy + dy >= low && cy + dy < high) SetPixel(cx + dx, cy + dy, attribute);
-  });
+  WalkInRows(MapX(x), MapY(y), ScaledRadius(radius, windowSet_, x1_, x2_), attribute, rowLow,
+             rowHigh);
 }
 
 void Surface::SetPaletteEntry(int attribute, int64_t colour) {

@@ -160,9 +160,14 @@ struct alignas(kLine) Ring {
     planned.store(frame + 1, std::memory_order_release);
     planned.notify_one();
   }
-  // The system thread: waits until `frame` is handed over.
-  void AwaitPlanned(uint32_t frame, const std::atomic<bool>& stop) {
+  // The system thread: waits until `frame` is handed over, calling beforeWait() first when it
+  // has to wait.
+  template <typename BeforeWait>
+  void AwaitPlanned(uint32_t frame, const std::atomic<bool>& stop, BeforeWait&& beforeWait) {
     if (seen != frame) return;
+    seen = planned.load(std::memory_order_acquire);
+    if (seen != frame) return;
+    beforeWait();
     Await(planned, stop, [&] {
       seen = planned.load(std::memory_order_acquire);
       return seen != frame;
@@ -359,10 +364,9 @@ struct FrameCrew::Crew {
     }
     for (int k = 0; k < workers; ++k) {
       // The bands go on with the frames counted while the system thread waits.
-      if (bands != nullptr && rings[k].seen == static_cast<uint32_t>(frame) &&
-          rings[k].planned.load(std::memory_order_acquire) == static_cast<uint32_t>(frame))
-        bands->BeforeWait();
-      rings[k].AwaitPlanned(static_cast<uint32_t>(frame), stop);
+      rings[k].AwaitPlanned(static_cast<uint32_t>(frame), stop, [&] {
+        if (bands != nullptr) bands->BeforeWait();
+      });
       const PartRecords& place = rings[k].Place(frame);
       frames[k] = place.Frame();
       whole &= place.whole;
