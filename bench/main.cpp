@@ -276,6 +276,7 @@ int RunFramesBench(const std::string& screenName, const std::string& count, uint
   const std::unique_ptr<Screen> screen = OpenScreen(screenName, count, terminal);
   if (screen == nullptr) return 1;
   pace.StopAfter(frames);
+  events.WantTally(true);  // for the state's safe points
   const std::optional<int> status = runner.Run(RunProgram, *screen);
   terminal.Stop();
   if (!status) std::_Exit(1);

@@ -137,6 +137,7 @@ void Events::Reset() {
   counted_ = 0;
   hookFrom_ = 0;
   tallied_ = 0;
+  tallyWanted_ = false;
   shutDown_ = false;
 }
 

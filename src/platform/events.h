@@ -97,10 +97,15 @@ class Events {
   // Safe points passed since the program was loaded (or Reset), hook or none, as the code that
   // passes them tallies them: every one up to the last run that settled, but those at the top of
   // the main loop's passes (SafePointsPassed adds them); a run that the program's end leaves is
-  // not tallied.
+  // not tallied. Whole only while the tally is wanted (WantTally, before the program's first
+  // step): counting the safe points of a frame's commit as it passes them costs every frame, so
+  // the one-thread frame counts them only then.
   uint64_t SafePointsTallied() const { return tallied_; }
   void Tally(uint64_t passed) { tallied_ += passed; }
-  void Reset();  // every event off and without handler, nothing signalled or pending, no hook
+  void WantTally(bool wanted) { tallyWanted_ = wanted; }
+  bool TallyWanted() const { return tallyWanted_; }
+  // Every event off and without handler, nothing signalled or pending, no hook, no tally.
+  void Reset();
 
   // Inspection for tests and the replay tool.
   EventState State(EventId id) const;
@@ -136,6 +141,7 @@ class Events {
   uint64_t counted_ = 0;   // safe points passed while the hook is installed
   uint64_t hookFrom_ = 0;  // the count from which the hook is called
   uint64_t tallied_ = 0;   // system thread
+  bool tallyWanted_ = false;
   bool shutDown_ = false;
 };
 
@@ -160,39 +166,49 @@ inline void PassSafePoint() {
 // they would have had each safe point been passed in its place, the same number of safe points
 // are passed, and a signal waits only as long as that work lasts. The code that uses a run says
 // why its work is of that kind.
+//
+// kCounted: the run adds up the safe points it passes and tallies them where it settles. kNone:
+// nothing is tallied, for work that takes such a run only while nobody wants the tally
+// (Events::TallyWanted).
+enum class RunTally { kCounted, kNone };
+
+template <RunTally kTally = RunTally::kCounted>
 class SafePointRun {
  public:
-  void Owe() { ++reached_; }
-  void OweIf(bool reached) { reached_ += reached; }
-  void Owe(int n) { reached_ += n; }
+  void Owe() { ++owed_; }
+  void OweIf(bool reached) { owed_ += reached; }
+  void Owe(int n) { owed_ += n; }
   // The owed safe points and this one, before touching shared state.
   void Pass() {
-    ++reached_;
-    events.SafePoints(reached_ - passed_);
-    passed_ = reached_;
+    events.SafePoints(owed_ + 1);
+    Passed();
   }
   // Pass(), with before() first where a handler or a hook can run here: the code can hold back
   // writes to shared state that only the handlers and the hooks read, and make them there.
   template <typename Before>
   [[gnu::always_inline]] void Pass(Before&& before) {
-    ++reached_;
     if (!events.Idle()) [[unlikely]] {
       before();
-      events.SafePoints(reached_ - passed_);
+      events.SafePoints(owed_ + 1);
     }
-    passed_ = reached_;
+    Passed();
   }
-  // The owed ones, where the work ends, and the run's safe points tallied.
+  // The owed ones, where the work ends, and the run's safe points tallied (kCounted).
   void Settle() {
-    if (reached_ != passed_) events.SafePoints(reached_ - passed_);
-    events.Tally(static_cast<uint64_t>(reached_));
-    reached_ = passed_ = 0;
+    if (owed_ != 0) events.SafePoints(owed_);
+    if constexpr (kTally == RunTally::kCounted)
+      events.Tally(static_cast<uint64_t>(passed_ + owed_));
+    owed_ = passed_ = 0;
   }
 
  private:
-  // Safe points reached in the run, and passed: those between the two are owed.
-  int reached_ = 0;
-  int passed_ = 0;
+  void Passed() {
+    if constexpr (kTally == RunTally::kCounted) passed_ += owed_ + 1;
+    owed_ = 0;
+  }
+
+  int owed_ = 0;    // safe points reached since the last one passed
+  int passed_ = 0;  // kCounted: safe points passed in the run
 };
 
 }  // namespace helix16::platform

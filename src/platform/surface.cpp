@@ -145,7 +145,7 @@ void Surface::DrawCircleGeneral(float x, float y, float radius, int attribute) {
       pixels_[(cy + dy) * kWidth + cx + dx].store(a, std::memory_order_relaxed);
     });
   } else {
-    WalkInRows(cx, cy, r, a, 0, kHeight);
+    MidpointWalk(r, [this, a, cx, cy](int dx, int dy) { SetPixel(cx + dx, cy + dy, a); });
   }
   Touch();
 }

@@ -4,8 +4,8 @@
 
 namespace helix16 {
 
-void CircleRun::Release(uint32_t circles, bool drawn) {
-  Publish(circles, drawn);
+void ReleaseCircles(uint32_t circles, bool drawn) {
+  PublishCircles(circles, drawn);
 }
 
 float ScreenXExtended(float x, float y) {

@@ -71,14 +71,23 @@ inline float ScreenY(const float& /*x*/, const float& y, const float& z) {
   return decided ? single : ScreenYExtended(y, z);
 }
 
+// circlesDrawn moved on by the circles counted, and the surface marked changed if any was drawn.
+[[gnu::always_inline]] inline void PublishCircles(uint32_t circles, bool drawn) {
+  if (circles != 0) circlesDrawn = CountedUpBy(circlesDrawn, circles);
+  if (drawn) platform::surface.Changed();
+}
+// The same, off the run's path: where a circle run gives up what it holds back.
+[[gnu::cold, gnu::noinline]] void ReleaseCircles(uint32_t circles, bool drawn);
+
 // The safe points of a run of circles, with the circles' count and the surface's change mark
 // held back until a handler or a hook could look: at a safe point that takes its slow path,
 // before a circle that is drawn the long way (which can fail), and where the run settles. In
 // between, only the handlers and the hooks read circlesDrawn, and a screen that looks meanwhile
 // finds the pixels drawn so far and looks again at the change. Nothing is held in the object
 // itself when an exception can leave the run, so it needs no destructor, and its counts stay in
-// registers.
-class CircleRun {
+// registers. kTally: whether the run's safe points are tallied (platform::RunTally).
+template <platform::RunTally kTally>
+class CircleRunOf {
  public:
   void Owe() { run_.Owe(); }
   void OweIf(bool reached) { run_.OweIf(reached); }
@@ -89,7 +98,7 @@ class CircleRun {
   }
   // The owed ones, where the work ends; nothing is held back after it.
   void Settle() {
-    Publish(circles_, drawn_);
+    PublishCircles(circles_, drawn_);
     circles_ = 0;
     drawn_ = false;
     run_.Settle();
@@ -115,21 +124,16 @@ class CircleRun {
 
  private:
   [[gnu::always_inline]] void Release() {
-    if ((circles_ != 0) | drawn_) Release(circles_, drawn_);
+    if ((circles_ != 0) | drawn_) ReleaseCircles(circles_, drawn_);
     circles_ = 0;
     drawn_ = false;
   }
-  [[gnu::cold, gnu::noinline]] static void Release(uint32_t circles, bool drawn);
-  // circlesDrawn moved on by the circles counted, and the surface marked changed if any was drawn.
-  [[gnu::always_inline]] static void Publish(uint32_t circles, bool drawn) {
-    if (circles != 0) circlesDrawn = CountedUpBy(circlesDrawn, circles);
-    if (drawn) platform::surface.Changed();
-  }
 
-  platform::SafePointRun run_;
+  platform::SafePointRun<kTally> run_;
   uint32_t circles_ = 0;
   bool drawn_ = false;
 };
+using CircleRun = CircleRunOf<platform::RunTally::kCounted>;
 
 // What drawing a plot needs while its spot stands: the spot's centre and pixel radius (its
 // window is the window the plot was worked out under) and the view test's truths.

@@ -143,6 +143,7 @@ class FrameSafePointsTest : public testing::SystemFixture {
       ref_.Frame();
       programScreenAtStart = platform::surface.Generation();
       // Every safe point passed is tallied too, also where handlers or a hook run at each.
+      platform::events.WantTally(true);
       const uint64_t tallied = platform::events.SafePointsTallied();
       uint64_t talliedInFrame = 0;
       if (watcher == Watcher::kHook) {

@@ -51,13 +51,13 @@ class VisitReader<PlannedParts> {
 };
 
 // kTwice: the frame may visit an index twice in a row (FramePlan::twice); without it every visit
-// reads the plan of a first one.
-template <bool kWatched, bool kTwice, typename Plan>
+// reads the plan of a first one. kTally: whether the safe points are tallied.
+template <bool kWatched, bool kTwice, platform::RunTally kTally, typename Plan>
 void Commit(const Plan& plan, ParticleStore& store) {
   // The plan's work touched nothing a handler sees, so the safe points before it are owed and
   // passed with the next one that comes before a counter, the screen or a store write: every
   // safe point is passed, and at each of them the shared state is what it would be there.
-  CircleRun run;
+  CircleRunOf<kTally> run;
   VisitReader<Plan> visits(plan);
 
   // 1. Count the frame.
@@ -86,20 +86,26 @@ void Commit(const Plan& plan, ParticleStore& store) {
   run.Settle();
 }
 
+// The frames the program makes on one thread untallied while nobody wants the tally: keeping it
+// would cost each of the visits' passes a count.
 void CommitFrame(const FramePlan& plan, ParticleStore* store) {
+  using enum platform::RunTally;
   if (platform::events.Watched())
-    Commit<true, true>(plan, *store);
+    Commit<true, true, kCounted>(plan, *store);
   else if (plan.twice)
-    Commit<false, true>(plan, *store);
+    Commit<false, true, kCounted>(plan, *store);
+  else if (platform::events.TallyWanted())
+    Commit<false, false, kCounted>(plan, *store);
   else
-    Commit<false, false>(plan, *store);
+    Commit<false, false, kNone>(plan, *store);
 }
 
 void CommitFrame(const PlannedParts& plan, ParticleStore* store) {
+  using enum platform::RunTally;
   if (platform::events.Watched())
-    Commit<true, true>(plan, *store);
+    Commit<true, true, kCounted>(plan, *store);
   else
-    Commit<false, true>(plan, *store);
+    Commit<false, true, kCounted>(plan, *store);
 }
 
 }  // namespace helix16
