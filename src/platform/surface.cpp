@@ -150,13 +150,6 @@ void Surface::DrawCircleGeneral(float x, float y, float radius, int attribute) {
   Touch();
 }
 
-void Surface::WalkInRows(int cx, int cy, int r, uint8_t attribute, int rowLow, int rowHigh) {
-  const int low = std::max(rowLow, 0), high = std::min(rowHigh, kHeight);
-  MidpointWalk(r, [&](int dx, int dy) {
-    if (cy + dy >= low && cy + dy < high) SetPixel(cx + dx, cy + dy, attribute);
-  });
-}
-
 void Surface::StoreSpotInRows(int32_t centre, int radius, uint8_t attribute, int rowLow,
                               int rowHigh) {
   const int cx = centre % kWidth, cy = centre / kWidth;
@@ -168,8 +161,13 @@ void Surface::StoreSpotInRows(int32_t centre, int radius, uint8_t attribute, int
 
 void Surface::DrawCircleInRows(float x, float y, float radius, uint8_t attribute, int rowLow,
                                int rowHigh) {
-  WalkInRows(MapX(x), MapY(y), ScaledRadius(radius, windowSet_, x1_, x2_), attribute, rowLow,
-             rowHigh);
+  const int r = ScaledRadius(radius, windowSet_, x1_, x2_);
+  const int cx = MapX(x);
+  const int cy = MapY(y);
+  const int low = std::max(rowLow, 0), high = std::min(rowHigh, kHeight);
+  MidpointWalk(r, [&](int dx, int dy) {
+    if (cy + dy >= low && cy + dy < high) SetPixel(cx + dx, cy + dy, attribute);
+  });
 }
 
 void Surface::SetPaletteEntry(int attribute, int64_t colour) {

@@ -295,9 +295,6 @@ class Surface {
   // its arguments.
   void DrawCircleGeneral(float x, float y, float radius, int attribute);
   void DrawSpot(CircleSpot spot, uint8_t attribute);  // without bumping the generation
-  // The midpoint walk of radius r about the pixel (cx, cy), its pixels in rows rowLow..rowHigh - 1
-  // that lie on the screen.
-  void WalkInRows(int cx, int cy, int r, uint8_t attribute, int rowLow, int rowHigh);
   void PrintItem(std::string_view text, bool fit, bool lineEnd);
   void PaintCell(int row, int column, char c);
   void ScrollUp();
