@@ -173,7 +173,22 @@ std::unique_ptr<Screen> OpenScreen(const std::string& screenName, const std::str
   return screen;
 }
 
-int RunProgramBench(const std::string& screenName, const std::string& count, double seconds) {
+// The frame rate of each `every` seconds of a run from its first tick, one line each as it ends:
+//   every t=<seconds from the first tick> fps=<frames a second over those seconds>
+// read off the count of completed main-loop passes, so that the run pays nothing for it.
+void ReportEvery(Clock::time_point first, double every, double seconds) {
+  uint64_t before = runStatus.framesCompleted.load(std::memory_order_relaxed);
+  for (int k = 1; k * every <= seconds + 1e-9 && !runStatus.ended.load(); ++k) {
+    std::this_thread::sleep_until(first + std::chrono::duration<double>(k * every));
+    const uint64_t now = runStatus.framesCompleted.load(std::memory_order_relaxed);
+    std::printf("every t=%.3f fps=%.2f\n", k * every, static_cast<double>(now - before) / every);
+    std::fflush(stdout);
+    before = now;
+  }
+}
+
+int RunProgramBench(const std::string& screenName, const std::string& count, double seconds,
+                    double every = 0) {
   TimedClock clock;
   SystemRunner runner(BenchOptions(&clock));
   GraphicsTerminal terminal;
@@ -186,6 +201,7 @@ int RunProgramBench(const std::string& screenName, const std::string& count, dou
     while (!clock.Synced() && !runStatus.ended.load())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const uint64_t presentsBefore = terminal.Presents();
+    if (every > 0) ReportEvery(clock.FirstTick(), every, seconds);
     std::this_thread::sleep_until(clock.FirstTick() + std::chrono::duration<double>(seconds));
     end = Clock::now();
     presents = terminal.Presents() - presentsBefore;
@@ -299,7 +315,7 @@ int RunFramesBench(const std::string& screenName, const std::string& count, uint
 
 constexpr char kUsage[] =
     "Usage: helix16-bench [--screen headless|window|terminal|sixel|kitty] [--count N]\n"
-    "                     [--seconds S] [--threads N] [--bands K]\n"
+    "                     [--seconds S] [--every S] [--threads N] [--bands K]\n"
     "       helix16-bench --frames N [--state FILE] [--attrs FILE] [--screen ...] [--count N]\n"
     "                     [--threads N] [--bands K]\n"
     "       helix16-bench --pace [--count N] [--seconds S]\n"
@@ -313,6 +329,8 @@ constexpr char kUsage[] =
     "the overlay's FPS and PPS over the whole run. sixel and kitty: the terminal screen on a\n"
     "stand-in terminal of that kind (a pseudo-terminal drained and answered), and then\n"
     "  presents=<pictures a second>\n"
+    "  --every S  also the frame rate of each S seconds of the run, a line each as it ends:\n"
+    "            every t=<seconds from the first tick> fps=<frames a second>\n"
     "  --pace    the pace-setter instead: the same frames in plain double, no events\n"
     "  --micro   the micro-benchmarks (Google Benchmark options follow)\n"
     "  --threads N  workers that plan the frames ahead (0: the one-thread frame step; unless "
@@ -348,8 +366,8 @@ void CheckCount(const std::string& count) {
   if (!FitsTheStore(*value)) Refuse(named + ": more than 100 points a colour");
 }
 
-double CheckSeconds(const std::string& text) {
-  const std::string named = "--seconds " + text;
+double CheckSeconds(const std::string& text, const std::string& option = "--seconds") {
+  const std::string named = option + " " + text;
   const char* begin = text.c_str();
   char* end = nullptr;
   const double seconds = std::strtod(begin, &end);
@@ -400,6 +418,7 @@ int main(int argc, char** argv) {
   bool pace = false;
   bool limit = false;
   bool timed = false;
+  double every = 0;
   std::optional<uint64_t> frames;
   Outputs outputs;
   for (int i = 1; i < argc; ++i) {
@@ -428,6 +447,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--seconds") {
       seconds = CheckSeconds(value());
       timed = true;
+    } else if (arg == "--every") {
+      every = CheckSeconds(value(), arg);
     } else if (arg == "--threads") {
       // 0: the one-thread frame step.
       helix16::SetFrameWorkers(CheckWholeNumber(arg, value(), helix16::kMostFrameWorkers));
@@ -448,6 +469,8 @@ int main(int argc, char** argv) {
       Refuse("unknown option " + arg + " (try --help)");
     }
   }
+  if (every > 0 && (frames || pace || limit))
+    Refuse("--every times the program's run: not with --frames, --pace or --limit");
   if (frames) {
     if (pace || limit) Refuse("--frames runs the program: not with --pace or --limit");
     if (timed) Refuse("--frames runs so many frames: not with --seconds");
@@ -465,5 +488,5 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (limit) return RunLimitBench(count, seconds);
-  return RunProgramBench(screen, count, seconds);
+  return RunProgramBench(screen, count, seconds, every);
 }
