@@ -16,6 +16,7 @@
 #include "animation/frame/await.h"
 #include "animation/frame/brief.h"
 #include "animation/frame/plan.h"
+#include "animation/frame/stall.h"
 
 namespace helix16 {
 
@@ -42,20 +43,19 @@ constexpr int kCircleCost = 8;
 
 }  // namespace
 
-BandEdges BalancedBands(const ParticleStore& store, float count, double pi,
-                        const platform::SpotMap& map, int bands) {
+RowStores StoresByRow(const ParticleStore& store, float count, double pi,
+                      const platform::SpotMap& map) {
   // The frames planned on copies, with plots kept of their own: nothing is drawn or counted.
   const auto plan = std::make_unique<FramePlan>();
   const auto kept = std::make_unique<KeptPlots>();
   auto before = std::make_unique<ParticleStore>(store);
   auto after = std::make_unique<ParticleStore>(store);
-  const auto weight = std::make_unique<uint64_t[]>(platform::kHeight);
-  uint64_t total = 0;
+  RowStores stores;
   const auto add = [&](const PlotBrief& plot) {
     if (!plot.inView || plot.centre < 0) return;
     const int cost = kCircleCost + platform::circles::kOutlines[plot.radius].count;
-    weight[plot.centre / platform::kWidth] += cost;
-    total += cost;
+    stores.row[plot.centre / platform::kWidth] += cost;
+    stores.total += cost;
   };
   for (int frame = 0; frame < kBalancingFrames; ++frame) {
     PlanFrame(*before, count, pi, map, *kept, plan.get());
@@ -68,6 +68,11 @@ BandEdges BalancedBands(const ParticleStore& store, float count, double pi,
     KeepPlots(*plan, kept.get());
     std::swap(before, after);
   }
+  return stores;
+}
+
+BandEdges BalancedBands(const RowStores& stores, int bands) {
+  const uint64_t total = stores.total;
   if (total == 0) return EvenBands(bands);
 
   // Each edge where the stores above it first reach its share; every band keeps a row at least.
@@ -78,7 +83,7 @@ BandEdges BalancedBands(const ParticleStore& store, float count, double pi,
   uint64_t above = 0;
   int b = 1;
   for (int row = 0; row < platform::kHeight && b < bands; ++row) {
-    above += weight[row];
+    above += stores.row[row];
     while (b < bands && above * halves >= total * (2 * b - 1)) edges.edge[b++] = row + 1;
   }
   for (int k = 1; k < bands; ++k)
@@ -180,16 +185,26 @@ FrameBands::FrameBands(int planners, int partParticles, const BandEdges& edges, 
     band.done.store(first32, std::memory_order_relaxed);
   }
   // The threads start after everything they read is set (std::thread's start orders it).
+  threadCount_ = bands - (systemBand ? 1 : 0);
   for (int b = systemBand ? 1 : 0; b < bands; ++b)
-    threads_[b] = std::thread([this, b] { Store(bands_[b]); });
+    threads_[b] = std::thread([this, b] {
+      Store(bands_[b]);
+      ended_.fetch_add(1, std::memory_order_release);
+    });
 }
 
 FrameBands::~FrameBands() {
+  Retire();
+  for (int b = systemBand_ ? 1 : 0; b < edges_.count; ++b) threads_[b].join();
+}
+
+void FrameBands::Retire() {
+  if (retired_) return;
+  retired_ = true;
   CatchUp();
   stop_.store(true, std::memory_order_release);
   released_.fetch_add(1, std::memory_order_release);  // wakes a band asleep
   released_.notify_all();
-  for (int b = systemBand_ ? 1 : 0; b < edges_.count; ++b) threads_[b].join();
 }
 
 bool FrameBands::AwaitRoom(int k, uint32_t frame, const std::atomic<bool>& stop) {
@@ -286,6 +301,7 @@ void FrameBands::Store(Band& band) {
         if (stop_.load(std::memory_order_acquire)) return;
       }
     }
+    frame_stall::At(frame_stall::kBand, band.index, band.frame);
     StoreFrame(band);
     if (band.frame % kBandSignalEvery == 0) band.Tell();
   }

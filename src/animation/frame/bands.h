@@ -50,10 +50,17 @@ struct BandEdges {
 };
 // `bands` bands of as many rows each as can be.
 BandEdges EvenBands(int bands);
-// `bands` bands that take about as many stores each, over the frames that follow the store of
-// `count` points a colour under the map (worked out ahead on copies; nothing is drawn).
-BandEdges BalancedBands(const ParticleStore& store, float count, double pi,
-                        const platform::SpotMap& map, int bands);
+// The stores that the frames following the store of `count` points a colour make in each row
+// under the map, a circle's own cost beside its pixels' (worked out ahead on copies; nothing is
+// drawn).
+struct RowStores {
+  uint64_t row[platform::kHeight] = {};
+  uint64_t total = 0;
+};
+RowStores StoresByRow(const ParticleStore& store, float count, double pi,
+                      const platform::SpotMap& map);
+// `bands` bands that take about as many of those stores each.
+BandEdges BalancedBands(const RowStores& stores, int bands);
 
 // The frames a band may lag the system thread's count by, and how often a band and the system
 // thread tell each other how far they are when neither waits.
@@ -127,8 +134,13 @@ class FrameBands {
   // band itself as it counts each frame, and the others have threads of their own.
   FrameBands(int planners, int partParticles, const BandEdges& edges, uint64_t firstFrame,
              bool systemBand);
-  // Finishes the frames counted, then stops the threads.
+  // Finishes the frames counted, then stops the threads and waits for them to end.
   ~FrameBands();
+  // Finishes the frames counted and tells the threads to end, without waiting for them: a
+  // thread that is not on a core ends once it is back on one. Nothing is stored after it.
+  void Retire();
+  // Every band thread has ended.
+  bool Ended() const { return ended_.load(std::memory_order_acquire) == threadCount_; }
   FrameBands(const FrameBands&) = delete;
   FrameBands& operator=(const FrameBands&) = delete;
 
@@ -174,6 +186,9 @@ class FrameBands {
   std::unique_ptr<Band[]> bands_;
   std::thread threads_[kMostFrameBands];
 
+  int threadCount_ = 0;
+  bool retired_ = false;
+  alignas(64) std::atomic<int> ended_{0};  // band threads that have ended
   // Written by the system thread, read by the bands; lines of their own.
   alignas(64) std::atomic<uint32_t> released_{0};  // frames the bands may store
   alignas(64) std::atomic<bool> stop_{false};

@@ -308,9 +308,10 @@ struct FrameCrew::Crew {
       for (ParticleStore& copy : part.stores) copy = *in.store;
     }
     if (bandCount > 0 && in.map.unit) {
-      const BandEdges edges = EvenFrameBands()
-                                  ? EvenBands(bandCount)
-                                  : BalancedBands(*in.store, in.count, in.pi, in.map, bandCount);
+      const BandEdges edges =
+          EvenFrameBands()
+              ? EvenBands(bandCount)
+              : BalancedBands(StoresByRow(*in.store, in.count, in.pi, in.map), bandCount);
       bands = std::make_unique<FrameBands>(n, parts[0].high - parts[0].low + 1, edges, firstFrame,
                                            true);
       platform::events.SetCatchUp([](void* crew) { static_cast<Crew*>(crew)->bands->CatchUp(); },
