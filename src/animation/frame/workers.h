@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "animation/frame_step.h"
+#include "animation/frame/frame_step.h"
 
 namespace helix16 {
 
