@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "animation/frame/commit.h"
+#include "animation/frame/crew.h"
 #include "animation/frame/frame_workers.h"
 #include "animation/frame/plan.h"
-#include "animation/frame/workers.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "platform/surface.h"

@@ -29,7 +29,7 @@ FrameInputs ProgramFrameInputs();
 // The frames of a run. Each frame is planned from the store (plan.h) and then committed with
 // every safe point, counter, circle and store write (commit.h). Without workers both halves
 // run on this thread, the engine keeping its plan and the plots of the images on the screen; with
-// workers the parts of each frame are planned ahead on other cores (workers.h), and the
+// workers the parts of each frame are planned ahead on other cores (crew.h), and the
 // engine collects them and commits. Made after the start-up has laid out the store; destroyed,
 // however the loop is left (F10, a fatal failure), it stops its workers and waits for each to end,
 // which takes at most the frame a worker is planning.

@@ -1,5 +1,5 @@
 // The crew of a FrameEngine with workers: threads that plan the parts of frames ahead of the
-// commit, each from its own copies of its part of the store (workers.cpp).
+// commit, each from its own copies of its part of the store (crew.cpp).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,8 @@ class FrameCrew {
   int Bands() const;
 
  private:
-  struct Crew;
-  std::unique_ptr<Crew> crew_;
+  struct CrewState;
+  std::unique_ptr<CrewState> state_;
 };
 
 }  // namespace helix16
