@@ -28,7 +28,7 @@
 #include <string>
 #include <thread>
 
-#include "animation/frame_workers.h"
+#include "animation/frame/frame_workers.h"
 #include "animation/startup.h"
 #include "graphics_terminal.h"
 #include "limit.h"

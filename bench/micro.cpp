@@ -10,8 +10,8 @@
 
 #include "animation/frame/bands.h"
 #include "animation/frame/brief.h"
+#include "animation/frame/frame_step.h"
 #include "animation/frame/plan.h"
-#include "animation/frame_step.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "arithmetic/sine.h"

@@ -9,7 +9,7 @@
 //
 // The screens are kept from one input to the next (clearing them would cost more than the
 // frames): they agree at the start of each input because they agreed at the end of the last.
-#include "animation/frame_step.h"
+#include "animation/frame/frame_step.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

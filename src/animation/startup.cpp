@@ -2,7 +2,7 @@
 // with a safe point before it, so a tick or a key can be handled between any two of them.
 #include "animation/startup.h"
 
-#include "animation/frame_step.h"
+#include "animation/frame/frame_step.h"
 #include "animation/particles.h"
 #include "platform/console.h"
 #include "platform/events.h"

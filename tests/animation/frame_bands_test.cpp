@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "animation/frame_step.h"
-#include "animation/frame_workers.h"
+#include "animation/frame/frame_step.h"
+#include "animation/frame/frame_workers.h"
 #include "animation/particles.h"
 #include "animation/side_by_side.h"
 #include "animation/startup.h"

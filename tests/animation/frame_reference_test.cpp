@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/frame_step.h"
+#include "animation/frame/frame_step.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"

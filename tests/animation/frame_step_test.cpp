@@ -2,7 +2,7 @@
 // reflections at the bounds, the shade, drawing order, and the angle's reduction past 65536.
 // Particles are mostly set up by hand; the ones a case does not look at are parked behind depth
 // -18, where nothing is plotted.
-#include "animation/frame_step.h"
+#include "animation/frame/frame_step.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // F9 presses before the same frames. After every frame the counters, the statistics, the store,
 // the screen and, where a hook watches them, the safe points passed must agree bit for bit. And
 // the workers end with the main loop, however it is left.
-#include "animation/frame_workers.h"
+#include "animation/frame/frame_workers.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "animation/frame_step.h"
+#include "animation/frame/frame_step.h"
 #include "animation/particles.h"
 #include "animation/side_by_side.h"
 #include "animation/startup.h"

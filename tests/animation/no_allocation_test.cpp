@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "animation/frame_step.h"
-#include "animation/frame_workers.h"
+#include "animation/frame/frame_step.h"
+#include "animation/frame/frame_workers.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"

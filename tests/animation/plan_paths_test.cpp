@@ -6,8 +6,8 @@
 
 #include <cstring>
 
+#include "animation/frame/frame_step.h"
 #include "animation/frame/plan.h"
-#include "animation/frame_step.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "animation/frame_workers.h"
+#include "animation/frame/frame_workers.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "animation/frame_step.h"
+#include "animation/frame/frame_step.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "arithmetic/extended.h"

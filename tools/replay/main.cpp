@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "animation/frame_workers.h"
+#include "animation/frame/frame_workers.h"
 #include "replay.h"
 #include "version.h"
 

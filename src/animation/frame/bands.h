@@ -18,7 +18,7 @@
 #include <memory>
 #include <thread>
 
-#include "animation/frame_workers.h"
+#include "animation/frame/frame_workers.h"
 #include "animation/particles.h"
 #include "platform/surface.h"
 #include "rendering/plot.h"

@@ -1,4 +1,4 @@
-// The visits of a frame planned in parts (workers.cpp), as the planners hand them over: in brief,
+// The visits of a frame planned in parts (crew.cpp), as the planners hand them over: in brief,
 // what the commit needs while nothing but the handlers watches (the circles' spots and the safe
 // points owed between them, counted on CommitVisit's own steps), and whole while a hook watches.
 #pragma once
@@ -69,7 +69,7 @@ struct PartFrame {
   int visits = 0;
 };
 
-// A frame planned in parts, each part a range of particles planned apart (workers.cpp), the
+// A frame planned in parts, each part a range of particles planned apart (crew.cpp), the
 // highest part first: parts[partOf[p]] holds the visits of particle p's part.
 struct PlannedParts {
   float startIndex = 0;  // as FramePlan's

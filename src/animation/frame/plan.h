@@ -131,7 +131,7 @@ inline bool Trailing(float count) {
 
 // The plan of a frame from the store, the count, pi and the window's map; reads the kept plots.
 // Only the visits of particles low..high are planned: all of them unless told, a part of the
-// frame when the parts are planned apart (workers.cpp).
+// frame when the parts are planned apart (crew.cpp).
 void PlanFrame(const ParticleStore& store, float count, double pi, const platform::SpotMap& map,
                const KeptPlots& kept, FramePlan* plan, int low = 0,
                int high = kParticleEntries - 1);

@@ -1,11 +1,11 @@
 // The crew of a FrameEngine with workers: threads that plan the parts of frames ahead of the
-// commit, each from its own copies of its part of the store (workers.cpp).
+// commit, each from its own copies of its part of the store (crew.cpp).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "animation/frame_step.h"
+#include "animation/frame/frame_step.h"
 
 namespace helix16 {
 
@@ -29,8 +29,8 @@ class FrameCrew {
   int Bands() const;
 
  private:
-  struct Crew;
-  std::unique_ptr<Crew> crew_;
+  struct CrewState;
+  std::unique_ptr<CrewState> state_;
 };
 
 }  // namespace helix16

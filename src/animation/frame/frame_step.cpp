@@ -4,16 +4,16 @@
 // call, so a handler can run between any two of them.
 //
 // The frame is made in two halves: the plan works out every value from the store, most of it in
-// vector lanes (frame/plan.h); the commit then walks the rules' steps, 1 to 4, with their safe
-// points, counters, circles and store writes (frame/commit.h).
-#include "animation/frame_step.h"
+// vector lanes (plan.h); the commit then walks the rules' steps, 1 to 4, with their safe
+// points, counters, circles and store writes (commit.h).
+#include "animation/frame/frame_step.h"
 
 #include <memory>
 
 #include "animation/frame/commit.h"
+#include "animation/frame/crew.h"
+#include "animation/frame/frame_workers.h"
 #include "animation/frame/plan.h"
-#include "animation/frame/workers.h"
-#include "animation/frame_workers.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "platform/surface.h"

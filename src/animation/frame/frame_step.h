@@ -26,10 +26,10 @@ struct FrameInputs {
 // The program's, as they stand: `particles`, pointsPerColor, pi and the surface's map.
 FrameInputs ProgramFrameInputs();
 
-// The frames of a run. Each frame is planned from the store (frame/plan.h) and then committed with
-// every safe point, counter, circle and store write (frame/commit.h). Without workers both halves
+// The frames of a run. Each frame is planned from the store (plan.h) and then committed with
+// every safe point, counter, circle and store write (commit.h). Without workers both halves
 // run on this thread, the engine keeping its plan and the plots of the images on the screen; with
-// workers the parts of each frame are planned ahead on other cores (frame/workers.h), and the
+// workers the parts of each frame are planned ahead on other cores (crew.h), and the
 // engine collects them and commits. Made after the start-up has laid out the store; destroyed,
 // however the loop is left (F10, a fatal failure), it stops its workers and waits for each to end,
 // which takes at most the frame a worker is planning.
@@ -37,7 +37,7 @@ class FrameEngine {
  public:
   // firstFrame: where the count of frames starts, for tests (the threads hand each other its low
   // 32 bits, and a run long enough wraps them).
-  // bands: threads that store the circles in bands of rows, with workers (frame/bands.h).
+  // bands: threads that store the circles in bands of rows, with workers (bands.h).
   FrameEngine(const FrameInputs& inputs, int workers, uint64_t firstFrame = 0, int bands = 0);
   // The program's frames: its inputs as they stand, with the workers and bands FrameWorkersFor
   // and FrameBandsFor choose.

@@ -1,8 +1,8 @@
 // How many cores plan the frames. A frame's plan follows from the particle store alone, and each
 // particle's from its own entries, so worker threads can each take a part of the particles, keep
 // a copy of that part of the store, and plan frame after frame from it, a few frames ahead of the
-// system thread, which only commits (frame/workers.cpp). What the handlers, the screens and the
-// replay tool see is the same with any number of workers.
+// system thread, which only commits (crew.cpp); the counts are worked out in thread_counts.cpp.
+// What the handlers, the screens and the replay tool see is the same with any number of workers.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ int UsableCores();
 
 // The workers chosen for `count` points a colour with `cores` cores to use: one core stays with
 // the system thread and, where there are more than two, one with the display thread; and none at
-// counts where handing a part over costs more than planning it (frame/workers.cpp has the
+// counts where handing a part over costs more than planning it (thread_counts.cpp has the
 // measurements).
 int ChosenFrameWorkers(float count, int cores);
 
@@ -29,7 +29,7 @@ int ChosenFrameWorkers(float count, int cores);
 int FrameWorkersFor(float count);
 
 // How many threads store the frames' circles, each in a band of the screen's rows of its own,
-// while the system thread only counts the frames (frame/bands.h): -1 (the default) lets the run
+// while the system thread only counts the frames (bands.h): -1 (the default) lets the run
 // choose, 0 is the commit on the system thread, k > 0 asks for k (up to kMostFrameBands), with
 // workers. `even`: bands of as many rows each, instead of as many stores (for tests).
 void SetFrameBands(int bands, bool even = false);

@@ -1,4 +1,5 @@
-// Frames planned ahead on other cores (frame_workers.h, workers.h).
+// Frames planned ahead on other cores (crew.h): the crew's workers, each with its part (part.h)
+// and its ring (ring.h), and the system thread's side, which collects the parts and commits them.
 //
 // Each worker owns a part of the particles, low..high, copies of those entries of the store and
 // its own kept plots. For frame after frame it plans its part from the copy the frame before left
@@ -16,34 +17,25 @@
 // store is brought up to date the same way when the frames end. With one worker the system
 // thread plans the lowest part itself, the same way, just before it commits.
 //
-// The ring's lines are never shared by a writer and a reader at once: a place is written only
-// while it is free and read only once it is handed over; each worker's count of planned frames
-// and the system thread's count of committed ones lie on lines of their own, and each side reads
-// the other's count only when the count it read last no longer lets it go on. A part's records
-// lie one after another in visiting order, so the system thread reads them as one stream and
-// asks for them well ahead (CommitInBrief in brief.cpp, VisitReader in commit.cpp). They are made
-// in the worker's own memory and copied into the place at once (the library's memcpy writes whole
-// lines without first taking them back from the system thread's cache): written into the place
-// one by one they bounced between the cores, and stores that pass by the caches left the system
-// thread reading every line from memory (docs/performance.md).
-#include "animation/frame/workers.h"
+// How many workers and bands a run has is chosen in thread_counts.cpp.
+#include "animation/frame/crew.h"
 
-#include <sched.h>
-
-#include <algorithm>
-#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <iterator>
+#include <memory>
 #include <thread>
 
-#include "animation/frame/await.h"
 #include "animation/frame/bands.h"
 #include "animation/frame/brief.h"
 #include "animation/frame/commit.h"
+#include "animation/frame/frame_step.h"
+#include "animation/frame/frame_workers.h"
+#include "animation/frame/part.h"
 #include "animation/frame/plan.h"
-#include "animation/frame_step.h"
-#include "animation/frame_workers.h"
+#include "animation/frame/ring.h"
+#include "animation/frame/visited.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "arithmetic/extended.h"
@@ -55,164 +47,13 @@ namespace helix16 {
 
 namespace {
 
-using frame_wait::Await;
-
-std::atomic<int> requestedWorkers{-1};
-std::atomic<int> requestedBands{-1};
-std::atomic<bool> evenBands{false};
-
-// Frames a worker may plan ahead of the commit. Two would do while the workers keep up; the
-// others absorb a worker's stall (a preemption) without stalling the commit.
-constexpr uint32_t kDepth = 4;
-// One place more than that: the place of the frame committed last stays as it was, for the store it
-// moved on.
-constexpr uint32_t kPlaces = kDepth + 1;
-
-constexpr size_t kLine = 64;
 // The bytes at the start of each part's records asked for before the commit begins: as far as
 // the commit asks ahead within a part.
 constexpr size_t kRecordsAskedAhead = (kRecordsAhead + 1) * sizeof(VisitRecord);
 
-// The workers that pay, by the particles a frame visits (measured in alternated runs; the figures
-// are in docs/performance.md): two from 60 particles (below, handing the plans over costs more
-// than it saves); a third never pays, the commit alone sets the pace. Where only one can be had
-// it pays from 120: it plans three quarters of the particles, the system thread the rest as well
-// as the commit, and below that the two together are slower than the one-thread frame.
-constexpr int kTwoPayFrom = 60, kOnePaysFrom = 120;
-// Bands pay from this many particles with this many cores (docs/performance.md has the
-// measurements). The system thread stores the first band as it counts each frame, waiting for the
-// planners most of the time otherwise; of the other cores about two plan for each one that
-// stores, up to these many, where a core stays with the display thread.
-constexpr int kBandsPayFrom = 120, kBandsNeedCores = 4;
-constexpr int kMostBandPlanners = 8, kMostBandThreads = 3;
-
-// The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
-int Visited(float count) {
-  const float start = FourFold(count);
-  if (!(start >= 1)) return 0;
-  return std::min(RoundedIndex(start), kParticleEntries - 1);
-}
-
-// A frame's visits of one part, one record after another in visiting order, whole and in brief:
-// the commit reads them as one stream, the processor fetching ahead. Room for two visits a
-// particle, and for the commit's look ahead past the last.
-struct alignas(kLine) PartRecords {
-  int visits = 0;
-  bool whole = false;    // the whole records are made (while a hook watches)
-  bool inBands = false;  // the circles are in the bands' streams instead of the records
-  BandSummary summary;   // what the frame adds to the count, in bands
-  VisitRecord records[2 * kParticleEntries];
-  alignas(kLine) BriefRecord briefs[2 * kParticleEntries + kBriefAhead];
-  BriefPlaces places[2];  // of the part's first visits and of its second ones
-  // The places of the circles in view without a spot, in visiting order: two a visit at most.
-  alignas(kLine) CirclePlace spotless[4 * kParticleEntries];
-
-  PartFrame Frame() const { return {records, briefs, places, spotless, visits}; }
-};
-
 }  // namespace
 
-void SetFrameWorkers(int workers) {
-  requestedWorkers.store(workers, std::memory_order_relaxed);
-}
-
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
-}
-
-int ChosenFrameWorkers(float count, int cores) {
-  const int spare = cores - 1 - (cores > 2 ? 1 : 0);
-  const int visited = Visited(count);
-  if (spare >= 2 && visited >= kTwoPayFrom) return 2;
-  if (spare >= 1 && visited >= kOnePaysFrom) return 1;
-  return 0;
-}
-
-namespace {
-
-// A worker's ring: the frames it has planned, each in a place, handed over to the system thread
-// in order. A place is written only while it is free and read only once it is handed over; the
-// two counts lie on lines of their own, and each side reads the other's count only when the one
-// it read last no longer lets it go on.
-struct alignas(kLine) Ring {
-  // Written by the worker, read by the system thread.
-  alignas(kLine) std::atomic<uint32_t> planned{0};  // frames handed over
-  // The worker's own: the latest count of committed frames it has read.
-  alignas(kLine) uint32_t committed = 0;
-  // The system thread's own: the latest count of planned frames it has read.
-  alignas(kLine) uint32_t seen = 0;
-  PartRecords places[kPlaces];
-
-  PartRecords& Place(uint64_t frame) { return places[frame % kPlaces]; }
-
-  // The worker: waits for a free place for `frame`, until the commit is kDepth frames behind.
-  bool AwaitFree(uint32_t frame, const std::atomic<uint32_t>& commits,
-                 const std::atomic<bool>& stop) {
-    return frame - committed < kDepth || Await(commits, stop, [&] {
-             committed = commits.load(std::memory_order_acquire);
-             return frame - committed < kDepth;
-           });
-  }
-  void HandOver(uint32_t frame) {
-    planned.store(frame + 1, std::memory_order_release);
-    planned.notify_one();
-  }
-  // The system thread: waits until `frame` is handed over, calling beforeWait() first when it
-  // has to wait.
-  template <typename BeforeWait>
-  void AwaitPlanned(uint32_t frame, const std::atomic<bool>& stop, BeforeWait&& beforeWait) {
-    if (seen != frame) return;
-    seen = planned.load(std::memory_order_acquire);
-    if (seen != frame) return;
-    beforeWait();
-    Await(planned, stop, [&] {
-      seen = planned.load(std::memory_order_acquire);
-      return seen != frame;
-    });
-  }
-};
-
-// One part of the particles, low..high, and what its planner keeps from frame to frame.
-struct alignas(kLine) Part {
-  int low = 0, high = 0;
-  // The part's store as each frame of the ring leaves it: frame f is planned from the copy of
-  // frame f - 1 and moves on into its own, which stays as it is until frame f + kPlaces.
-  ParticleStore stores[kPlaces];
-  KeptPlots kept;
-  FramePlan plan;
-  PartRecords staged;  // the frame's records, made here and copied to the ring at once
-
-  const ParticleStore& StoreBefore(uint64_t frame) const {
-    return stores[(frame + kPlaces - 1) % kPlaces];
-  }
-  ParticleStore& StoreAfter(uint64_t frame) { return stores[frame % kPlaces]; }
-
-  // Frame `frame` of the part planned from the store the frame before left: its plots kept, its
-  // records made (whole too when asked, the places into `into`), its copy of the store moved on.
-  int Plan(uint64_t frame, const FrameInputs& in, bool whole, PartRecords* into) {
-    const ParticleStore& from = StoreBefore(frame);
-    PlanFrame(from, in.count, in.pi, in.map, kept, &plan, low, high);
-    KeepPlots(plan, &kept);
-    for (int t = 0; t < (plan.twice ? 2 : 1); ++t)
-      PlacesOf(plan.visits[t], plan.low, plan.top, into->places[t].erase, into->places[t].draw);
-    return RecordPart(plan, from, &StoreAfter(frame), staged.briefs,
-                      whole ? staged.records : nullptr, into->spotless);
-  }
-  // The same frame with its circles into the bands' streams instead of records.
-  BandSummary PlanInBands(uint64_t frame, const FrameInputs& in, BandWriter* bands) {
-    const ParticleStore& from = StoreBefore(frame);
-    PlanFrame(from, in.count, in.pi, in.map, kept, &plan, low, high);
-    KeepPlots(plan, &kept);
-    return RecordPartInBands(plan, from, &StoreAfter(frame), bands, in.map.top);
-  }
-};
-
-}  // namespace
-
-struct FrameCrew::Crew {
+struct FrameCrew::CrewState {
   // Written by the system thread, read by the workers; lines of their own.
   alignas(kLine) std::atomic<uint32_t> committed{0};  // frames committed; changed to wake at stop
   alignas(kLine) std::atomic<bool> stop{false};
@@ -277,7 +118,7 @@ struct FrameCrew::Crew {
   // whole plan and its hand-over, would otherwise set the pace while the commit waits.
   static constexpr int kOwnShareOfOne = 4;
 
-  Crew(const FrameInputs& inputs, int n, uint64_t firstFrame, int bandCount)
+  CrewState(const FrameInputs& inputs, int n, uint64_t firstFrame, int bandCount)
       : next(firstFrame),
         firstFrame(firstFrame),
         in(inputs),
@@ -314,8 +155,8 @@ struct FrameCrew::Crew {
               : BalancedBands(StoresByRow(*in.store, in.count, in.pi, in.map), bandCount);
       bands = std::make_unique<FrameBands>(n, parts[0].high - parts[0].low + 1, edges, firstFrame,
                                            true);
-      platform::events.SetCatchUp([](void* crew) { static_cast<Crew*>(crew)->bands->CatchUp(); },
-                                  this);
+      platform::events.SetCatchUp(
+          [](void* crew) { static_cast<CrewState*>(crew)->bands->CatchUp(); }, this);
     }
     const uint32_t first32 = static_cast<uint32_t>(firstFrame);
     committed.store(first32, std::memory_order_relaxed);
@@ -327,7 +168,7 @@ struct FrameCrew::Crew {
     for (int k = 0; k < n; ++k) threads[k] = std::thread([this, k] { PlanFrames(k); });
   }
 
-  ~Crew() {
+  ~CrewState() {
     if (bands != nullptr) platform::events.SetCatchUp(nullptr, nullptr);
     stop.store(true, std::memory_order_release);
     committed.fetch_add(1, std::memory_order_release);  // wakes a worker asleep on a full ring
@@ -452,69 +293,30 @@ struct FrameCrew::Crew {
   }
 };
 
-int FrameWorkersFor(float count) {
-  const int requested = requestedWorkers.load(std::memory_order_relaxed);
-  int n = requested;
-  if (n < 0) {
-    const int cores = UsableCores();
-    n = requestedBands.load(std::memory_order_relaxed) == 0
-            ? ChosenFrameWorkers(count, cores)
-            : ChosenFrameThreads(count, cores).workers;
-  }
-  return std::max(0, std::min({n, Visited(count), kMostFrameWorkers}));
-}
-
-void SetFrameBands(int bands, bool even) {
-  requestedBands.store(bands, std::memory_order_relaxed);
-  evenBands.store(even, std::memory_order_relaxed);
-}
-
-bool EvenFrameBands() {
-  return evenBands.load(std::memory_order_relaxed);
-}
-
-FrameThreads ChosenFrameThreads(float count, int cores) {
-  if (Visited(count) < kBandsPayFrom || cores < kBandsNeedCores)
-    return {ChosenFrameWorkers(count, cores), 0};
-  // With four cores the display thread shares one: it sleeps between its pictures.
-  const int others = cores - 1;
-  const int bandThreads = std::clamp(others / 4 - (others < 8 ? 1 : 0), 0, kMostBandThreads);
-  const int workers =
-      std::min(others - bandThreads - (cores > kBandsNeedCores ? 1 : 0), kMostBandPlanners);
-  return {workers, 1 + bandThreads};
-}
-
-int FrameBandsFor(float count, int workers) {
-  if (workers <= 0) return 0;
-  const int requested = requestedBands.load(std::memory_order_relaxed);
-  const int n = requested < 0 ? ChosenFrameThreads(count, UsableCores()).bands : requested;
-  return std::clamp(n, 0, kMostFrameBands);
-}
-
 FrameCrew::FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame, int bands)
-    : crew_(std::make_unique<Crew>(inputs, workers, firstFrame, bands)) {}
+    : state_(std::make_unique<CrewState>(inputs, workers, firstFrame, bands)) {}
 
 FrameCrew::~FrameCrew() = default;
 
 bool FrameCrew::Step() {
-  return crew_->Step();
+  return state_->Step();
 }
 
 void FrameCrew::BringStoreUpToDate() {
-  crew_->BringStoreUpToDate();
+  state_->BringStoreUpToDate();
 }
 
 void FrameCrew::CatchUp() {
-  if (crew_->bands != nullptr) crew_->bands->CatchUp();
-  crew_->BringStoreUpToDate();
+  if (state_->bands != nullptr) state_->bands->CatchUp();
+  state_->BringStoreUpToDate();
 }
 
 int FrameCrew::Workers() const {
-  return crew_->workers;
+  return state_->workers;
 }
 
 int FrameCrew::Bands() const {
-  return crew_->bands == nullptr ? 0 : crew_->bands->Count();
+  return state_->bands == nullptr ? 0 : state_->bands->Count();
 }
 
 }  // namespace helix16
