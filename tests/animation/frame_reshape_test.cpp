@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "animation/frame/frame_step.h"
+#include "animation/frame/frame_workers.h"
 #include "animation/frame/shape_chooser.h"
 #include "animation/frame/stall.h"
-#include "animation/frame_step.h"
-#include "animation/frame_workers.h"
 #include "animation/particles.h"
 #include "animation/side_by_side.h"
 #include "animation/startup.h"
@@ -88,12 +88,18 @@ TEST_P(FrameReshapeAgreement, WithTheOneThreadFrameAtEveryFrameEdge) {
   Start(c.count);
   if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
   const auto take = [] { return testing::Take(safePointsPassed); };
-  // Signals come before a frame; where the frame is not watched they are handled at its end,
-  // which a safe point there stands for in the one-thread run.
+  // The shape that makes each frame: the first, then the next after every `every` frames.
+  const auto shapeOf = [&](int frame) {
+    return c.every == 0 ? c.shapes[0] : c.shapes[((frame - 1) / c.every) % c.shapes.size()];
+  };
+  // Signals come before a frame. Where bands store its circles and nothing watches, they are
+  // handled at the frame's end, which a safe point there stands for in the one-thread run; the
+  // frames made on the system thread handle them inside.
   const auto oneThread = [&](int frame) {
-    if (c.watched) Signals(frame);
+    const bool inside = c.watched || shapeOf(frame).bands == 0 || shapeOf(frame).workers == 0;
+    if (inside) Signals(frame);
     FrameStep();
-    if (!c.watched) {
+    if (!inside) {
       Signals(frame);
       for (int k = 0; k < platform::kEventCount; ++k) events.SafePoint();
     }
@@ -118,7 +124,9 @@ TEST_P(FrameReshapeAgreement, WithTheOneThreadFrameAtEveryFrameEdge) {
   ASSERT_EQ(testing::SideBySide(c.frames, oneThread, reshaped, take, &frame), "")
       << "frame " << frame;
   EXPECT_GT(testing::lastLook.handlers, 0u);
-  if (c.stall.microseconds > 0) EXPECT_TRUE(frame_stall::Held());
+  if (c.stall.microseconds > 0) {
+    EXPECT_TRUE(frame_stall::Held());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FrameReshapeAgreement, ::testing::ValuesIn(kReshapeCases),
@@ -130,10 +138,10 @@ TEST_F(FrameReshapeTest, TheRunShedsACrewThatWaitsForAThreadOffItsCore) {
   Start(100);
   const auto take = [] { return testing::Take(safePointsPassed); };
   constexpr int kFrames = 4000;
+  // No bands: the signals are handled inside each frame, whichever shape makes it.
   const auto oneThread = [&](int frame) {
-    FrameStep();
     Signals(frame);
-    for (int k = 0; k < platform::kEventCount; ++k) events.SafePoint();
+    FrameStep();
   };
   bool shed = false;
   const auto chosen = [&](auto compare) {

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-#include "animation/frame_workers.h"
+#include "animation/frame/frame_workers.h"
 
 namespace helix16 {
 namespace {

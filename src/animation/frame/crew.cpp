@@ -35,6 +35,7 @@
 #include "animation/frame/part.h"
 #include "animation/frame/plan.h"
 #include "animation/frame/ring.h"
+#include "animation/frame/stall.h"
 #include "animation/frame/visited.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
@@ -80,6 +81,8 @@ struct FrameCrew::CrewState {
   std::unique_ptr<Ring[]> rings;        // the workers'
   std::unique_ptr<FrameBands> bands;    // null when the system thread stores every circle
   std::thread threads[kMostFrameWorkers];
+  alignas(kLine) std::atomic<int> ended{0};  // workers whose threads have ended
+  bool retired = false;
 
   // A worker, frame after frame: a free place, the part planned, its records copied into the place
   // at once, the place handed over.
@@ -91,6 +94,7 @@ struct FrameCrew::CrewState {
       if (!ring.AwaitFree(count32, committed, stop)) return;
       if (bands != nullptr && !bands->AwaitRoom(k, count32, stop)) return;
       if (stop.load(std::memory_order_relaxed)) return;
+      frame_stall::At(frame_stall::kPlanner, k, count32);
       const bool whole = wantWhole.load(std::memory_order_relaxed);
       PartRecords& place = ring.Place(frame);
       place.inBands = bands != nullptr && !whole;
@@ -118,7 +122,8 @@ struct FrameCrew::CrewState {
   // whole plan and its hand-over, would otherwise set the pace while the commit waits.
   static constexpr int kOwnShareOfOne = 4;
 
-  CrewState(const FrameInputs& inputs, int n, uint64_t firstFrame, int bandCount)
+  CrewState(const FrameInputs& inputs, int n, uint64_t firstFrame, int bandCount,
+            const RowStores* rows)
       : next(firstFrame),
         firstFrame(firstFrame),
         in(inputs),
@@ -150,8 +155,9 @@ struct FrameCrew::CrewState {
     }
     if (bandCount > 0 && in.map.unit) {
       const BandEdges edges =
-          EvenFrameBands()
-              ? EvenBands(bandCount)
+          EvenFrameBands() ? EvenBands(bandCount)
+          : rows != nullptr
+              ? BalancedBands(*rows, bandCount)
               : BalancedBands(StoresByRow(*in.store, in.count, in.pi, in.map), bandCount);
       bands = std::make_unique<FrameBands>(n, parts[0].high - parts[0].low + 1, edges, firstFrame,
                                            true);
@@ -165,19 +171,35 @@ struct FrameCrew::CrewState {
       rings[k].committed = rings[k].seen = first32;
     }
     // The threads start after everything they read is set (std::thread's start orders it).
-    for (int k = 0; k < n; ++k) threads[k] = std::thread([this, k] { PlanFrames(k); });
+    for (int k = 0; k < n; ++k)
+      threads[k] = std::thread([this, k] {
+        PlanFrames(k);
+        ended.fetch_add(1, std::memory_order_release);
+      });
   }
 
   ~CrewState() {
+    Retire();
+    for (int k = 0; k < workers; ++k) threads[k].join();
+    bands.reset();
+  }
+
+  void Retire() {
+    if (retired) return;
+    retired = true;
     if (bands != nullptr) platform::events.SetCatchUp(nullptr, nullptr);
     stop.store(true, std::memory_order_release);
     committed.fetch_add(1, std::memory_order_release);  // wakes a worker asleep on a full ring
     committed.notify_all();
-    // The bands finish the frames counted, which wakes a worker asleep for room in a stream.
-    if (bands != nullptr) bands->CatchUp();
-    for (int k = 0; k < workers; ++k) threads[k].join();
+    // The bands finish the frames counted, which wakes a worker asleep for room in a stream, and
+    // end. A worker that goes on plans into copies of the store past the last committed one:
+    // the ring lets it only as far as the stop it then sees.
+    if (bands != nullptr) bands->Retire();
     BringStoreUpToDate();
-    bands.reset();
+  }
+
+  bool Ended() const {
+    return ended.load(std::memory_order_acquire) == workers && (bands == nullptr || bands->Ended());
   }
 
   // The store as the frames committed so far left it: each part's entries in the copy of the last
@@ -293,10 +315,19 @@ struct FrameCrew::CrewState {
   }
 };
 
-FrameCrew::FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame, int bands)
-    : state_(std::make_unique<CrewState>(inputs, workers, firstFrame, bands)) {}
+FrameCrew::FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame, int bands,
+                     const RowStores* rows)
+    : state_(std::make_unique<CrewState>(inputs, workers, firstFrame, bands, rows)) {}
 
 FrameCrew::~FrameCrew() = default;
+
+void FrameCrew::Retire() {
+  state_->Retire();
+}
+
+bool FrameCrew::Ended() const {
+  return state_->Ended();
+}
 
 bool FrameCrew::Step() {
   return state_->Step();

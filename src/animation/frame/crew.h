@@ -9,13 +9,23 @@
 
 namespace helix16 {
 
+struct RowStores;
+
 class FrameCrew {
  public:
   // Starts `workers` threads on the store of `inputs` as it stands, and `bands` band threads that
-  // store the circles (none without a unit window).
-  FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame, int bands);
-  // Stops the threads and brings the store up to date.
+  // store the circles (none without a unit window), cut by `rows` where given, else by the
+  // stores of the frames from now on.
+  FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame, int bands,
+            const RowStores* rows = nullptr);
+  // Retires the crew and waits for its threads to end.
   ~FrameCrew();
+  // The frames so far finished (the bands' stores, the store brought up to date) and the threads
+  // told to end, without waiting for them: one that is not on a core ends once it is back on one.
+  // Nothing of the program's is written by them after this; the crew makes no more frames.
+  void Retire();
+  // Every thread of the crew has ended: destroying it waits for nothing.
+  bool Ended() const;
   FrameCrew(const FrameCrew&) = delete;
   FrameCrew& operator=(const FrameCrew&) = delete;
 

@@ -13,6 +13,9 @@ namespace helix16 {
 struct FramePlan;
 struct KeptPlots;
 class FrameCrew;
+struct CrewShape;
+struct ShapeLadder;
+struct RowStores;
 
 // What the frames are made from: the store they move on, the point count, pi and the window's
 // map of spots. No handler changes any of them while the frames run, so a plan made from them
@@ -30,9 +33,12 @@ FrameInputs ProgramFrameInputs();
 // every safe point, counter, circle and store write (commit.h). Without workers both halves
 // run on this thread, the engine keeping its plan and the plots of the images on the screen; with
 // workers the parts of each frame are planned ahead on other cores (crew.h), and the
-// engine collects them and commits. Made after the start-up has laid out the store; destroyed,
-// however the loop is left (F10, a fatal failure), it stops its workers and waits for each to end,
-// which takes at most the frame a worker is planning.
+// engine collects them and commits. While the run chooses its threads, the engine measures how
+// fast its frames go and reshapes its crew as the chooser says (shape_chooser.h): a crew taken
+// apart finishes its frames and is left to end on its own, so that a thread that is off its core
+// holds up no frame. Made after the start-up has laid out the store; destroyed, however the loop
+// is left (F10, a fatal failure), it stops its threads and waits for each to end, which takes at
+// most the frame a thread is making.
 class FrameEngine {
  public:
   // firstFrame: where the count of frames starts, for tests (the threads hand each other its low
@@ -40,8 +46,11 @@ class FrameEngine {
   // bands: threads that store the circles in bands of rows, with workers (bands.h).
   FrameEngine(const FrameInputs& inputs, int workers, uint64_t firstFrame = 0, int bands = 0);
   // The program's frames: its inputs as they stand, with the workers and bands FrameWorkersFor
-  // and FrameBandsFor choose.
+  // and FrameBandsFor choose; where neither was asked for, the run's frames take the shapes of
+  // ShapesFor's ladder as they go, the first to start with.
   explicit FrameEngine(uint64_t firstFrame = 0);
+  // Frames that take the shapes of `ladder` as they go, the first to start with (tests).
+  FrameEngine(const FrameInputs& inputs, const ShapeLadder& ladder, uint64_t firstFrame = 0);
   ~FrameEngine();
   FrameEngine(const FrameEngine&) = delete;
   FrameEngine& operator=(const FrameEngine&) = delete;
@@ -60,16 +69,30 @@ class FrameEngine {
   int Workers() const;
   int Bands() const;
 
+  // The crew taken apart and made anew in `shape` (no workers: the one-thread frame) before the
+  // next frame; as the chooser does, and for tests.
+  void Reshape(const CrewShape& shape);
+
   // For an engine without workers whose inputs change between frames (tests).
   void SetInputs(const FrameInputs& inputs) { inputs_ = inputs; }
 
  private:
-  void PlanAndCommit();  // the frame on this thread
+  struct Shaping;
+  void PlanAndCommit();   // the frame on this thread
+  void LookAtTheShape();  // every so many frames, while the run chooses its threads
+  void EndRetiredCrews(bool wait);
 
   FrameInputs inputs_;
   std::unique_ptr<FramePlan> plan_;
   std::unique_ptr<KeptPlots> kept_;
-  std::unique_ptr<FrameCrew> crew_;  // null without workers
+  std::unique_ptr<FrameCrew> crew_;   // null without workers
+  uint64_t frame_ = 0;                // the next frame's number
+  uint32_t untilLook_ = 0;            // frames to the chooser's next look; 0: no chooser
+  std::unique_ptr<Shaping> shaping_;  // null unless the run chooses its threads
+  // Crews taken apart whose threads may not all have ended yet.
+  static constexpr int kMostRetired = 4;
+  std::unique_ptr<FrameCrew> retired_[kMostRetired];
+  std::unique_ptr<RowStores> rows_;  // the bands' cut, worked out for the first crew with bands
 };
 
 // One frame of the program's inputs as they stand, on this thread: for the tests and tools that

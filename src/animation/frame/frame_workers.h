@@ -25,6 +25,10 @@ int UsableCores();
 // measurements).
 int ChosenFrameWorkers(float count, int cores);
 
+// Whether neither the workers nor the bands were asked for: the run chooses them, and changes
+// them as it goes (shape_chooser.h).
+bool FrameThreadsLeftToTheRun();
+
 // The workers a run at `count` points a colour uses, as SetFrameWorkers left the choice.
 int FrameWorkersFor(float count);
 

@@ -8,7 +8,8 @@
 
 #include <algorithm>
 
-#include "animation/frame_workers.h"
+#include "animation/frame/frame_workers.h"
+#include "animation/frame/visited.h"
 
 namespace helix16 {
 
@@ -23,7 +24,9 @@ int Threads(const CrewShape& shape) {
 ShapeLadder ShapesFor(float count, int cores) {
   ShapeLadder ladder;
   const auto add = [&](CrewShape shape) {
-    if (shape.workers == 0) shape.bands = 0;
+    // As FrameWorkersFor and FrameBandsFor hold them.
+    shape.workers = std::clamp(shape.workers, 0, std::min(Visited(count), kMostFrameWorkers));
+    shape.bands = shape.workers == 0 ? 0 : std::clamp(shape.bands, 0, kMostFrameBands);
     for (int k = 0; k < ladder.rungs; ++k)
       if (ladder.rung[k] == shape) return;
     if (ladder.rungs < ShapeLadder::kMostRungs) ladder.rung[ladder.rungs++] = shape;

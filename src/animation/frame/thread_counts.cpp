@@ -50,6 +50,11 @@ int ChosenFrameWorkers(float count, int cores) {
   return 0;
 }
 
+bool FrameThreadsLeftToTheRun() {
+  return requestedWorkers.load(std::memory_order_relaxed) < 0 &&
+         requestedBands.load(std::memory_order_relaxed) < 0;
+}
+
 int FrameWorkersFor(float count) {
   const int requested = requestedWorkers.load(std::memory_order_relaxed);
   int n = requested;
