@@ -52,6 +52,7 @@ ShapeChooser::ShapeChooser(int rungs, int64_t now) : rungs_(std::max(1, rungs)) 
 
 void ShapeChooser::Started(int64_t now) {
   lookRate_ = 0;
+  longTrial_ = false;
   windowStart_ = now;
   windowFrames_ = 0;
   settled_ = false;
@@ -72,14 +73,32 @@ bool ShapeChooser::Look(int64_t now, uint32_t frames, bool steady) {
     lookRate_ = static_cast<double>(windowFrames_) * 1e9 / static_cast<double>(span);
     windowStart_ = now;
     windowFrames_ = 0;
+    // A trial far behind already while it settles is judged at once.
+    if (mode_ != Mode::kHome && lookRate_ < kHopeless * Against()) return Decide(now, lookRate_);
     return false;
   }
-  if (span < (mode_ == Mode::kHome ? kHomeWindow : kTrialWindow)) return false;
+  const bool trial = mode_ != Mode::kHome;
+  if (span < (!trial ? kHomeWindow : longTrial_ ? kLongTrialWindow : kTrialWindow)) return false;
   const double rate = static_cast<double>(windowFrames_) * 1e9 / static_cast<double>(span);
   lookRate_ = rate;
+  // A trial that comes near the rate it is up against is measured longer before it is judged:
+  // a new crew's threads take a while to find cores of their own on a busy machine.
+  if (trial && !longTrial_ && rate >= kNear * Against()) {
+    longTrial_ = true;
+    return false;
+  }
+  longTrial_ = false;
   windowStart_ = now;
   windowFrames_ = 0;
   return Decide(now, rate);
+}
+
+double ShapeChooser::Against() const {
+  if (mode_ == Mode::kClimb) return homeRate_;
+  double best = 0;
+  for (int k = 0; k < rungs_; ++k)
+    if (tried_[k] && k != rung_) best = std::max(best, rate_[k]);
+  return best;
 }
 
 bool ShapeChooser::Decide(int64_t now, double rate) {
@@ -113,7 +132,7 @@ bool ShapeChooser::Decide(int64_t now, double rate) {
   homeRate_ = rate;
   homeBest_ = std::max(rate, homeBest_ * kBestFades);
   slowLooks_ = rate < kDistress * homeBest_ ? slowLooks_ + 1 : 0;
-  if ((slowLooks_ >= 2 && now - lastSweep_ >= kLeastSweepGap) || now >= nextSweep_) {
+  if ((slowLooks_ >= kSlowLooks && now - lastSweep_ >= kLeastSweepGap) || now >= nextSweep_) {
     rate_[home_] = rate;
     return StartSweep(now);
   }
@@ -135,7 +154,9 @@ bool ShapeChooser::StartSweep(int64_t now) {
 }
 
 bool ShapeChooser::TryNext(int64_t now) {
-  for (int k = 0; k < rungs_; ++k)
+  // The fewest threads first: the one-thread frame's rate is the surest on a busy machine, and
+  // what it sets lets the trials far behind it end early.
+  for (int k = rungs_ - 1; k >= 0; --k)
     if (!tried_[k]) return Take(k);
   // Every rung tried: the fastest of those clearly faster than the one kept, else the kept one.
   int best = home_;

@@ -33,8 +33,9 @@ ShapeLadder ShapesFor(float count, int cores);
 class ShapeChooser {
  public:
   // Nanoseconds.
-  static constexpr int64_t kSettle = 500'000;         // after a reshape: not measured
-  static constexpr int64_t kTrialWindow = 2'000'000;  // a trial of a rung
+  static constexpr int64_t kSettle = 2'000'000;            // after a reshape: not measured
+  static constexpr int64_t kTrialWindow = 2'000'000;       // a trial of a rung
+  static constexpr int64_t kLongTrialWindow = 10'000'000;  // one that comes near
   static constexpr int64_t kHomeWindow = 8'000'000;   // a look at the rung kept
   static constexpr int64_t kLookSpan = 250'000;       // between looks, about
   static constexpr uint32_t kMostFramesALook = 64;
@@ -43,9 +44,13 @@ class ShapeChooser {
   static constexpr int64_t kFirstSweepGap = 1'000'000'000;
   static constexpr int64_t kLongestSweepGap = 4'000'000'000;
   static constexpr int64_t kLeastSweepGap = 250'000'000;  // between sweeps a slow-down starts
-  // A trial's rung is kept when it is this much faster than the rung kept; the rung kept is in
-  // distress when two of its looks in a row are this much below its best of late.
-  static constexpr double kBetter = 1.03, kDistress = 0.7, kBestFades = 0.98;
+  // A trial's rung is kept when it is this much faster than the rung kept, and measured longer
+  // when its first window comes this near the rate it is up against; the rung kept has slowed
+  // down when kSlowLooks of its looks in a row are this much below its best of late.
+  // A trial this far behind as it settles is judged then.
+  static constexpr double kBetter = 1.03, kNear = 0.7, kDistress = 0.5, kBestFades = 0.98;
+  static constexpr double kHopeless = 0.3;
+  static constexpr int kSlowLooks = 3;
 
   // Starts on rung 0, with a sweep of every rung.
   ShapeChooser(int rungs, int64_t now);
@@ -69,6 +74,7 @@ class ShapeChooser {
   bool Take(int rung);
   bool Climb(int rung);
   bool StartSweep(int64_t now);
+  double Against() const;  // the rate a trial is up against
 
   int rungs_;
   int rung_ = 0, home_ = 0;
@@ -82,6 +88,7 @@ class ShapeChooser {
   int64_t windowStart_ = 0;
   uint64_t windowFrames_ = 0;
   bool settled_ = false;
+  bool longTrial_ = false;  // the trial's window is measured longer
   int64_t nextSweep_ = 0, sweepGap_ = kFirstSweepGap, lastSweep_ = 0;
   int64_t nextClimb_ = 0, climbGap_ = kFirstClimbGap;
   int climbTo_ = 0;  // the rung the next climb tries
