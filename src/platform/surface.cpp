@@ -1,7 +1,10 @@
 // The display surface: pixels, palette, logical window, circles, the text grid and its text
 // layer. Relies on the font (GlyphRow) for the text cells, on the number texts for printing
-// numbers, and on Fatal for bad arguments. Only the system thread writes; every write ends by
-// bumping the generation once.
+// numbers, and on Fatal for bad arguments. The system thread makes every write but the bands'
+// stores (StoreSpot, StoreSpotInRows, DrawCircleInRows, each thread within its own rows), and
+// every one of its writes ends by bumping the generation once, a run of circles at its end
+// (Changed); a band's stores leave the generation to ChangedFromAnyThread, called when the band
+// tells how far it is.
 #include "platform/surface.h"
 
 #include <algorithm>

@@ -1,9 +1,11 @@
 // The display surface: a 640 x 480 screen of palette attributes 0..15 with a 16-entry palette,
 // the logical window, circles, and an 80 x 30 text grid of 8 x 16 cells whose rows 1 to 29
 // scroll. Beside the pixels it keeps the text layer: the character last printed in each cell,
-// which the screens show over the picture. All state lives here; screens only read it. It is
-// written by the system thread only and read by the display thread through relaxed atomics
-// (plain loads and stores on x86).
+// which the screens show over the picture. All state lives here; screens only read it. The
+// system thread makes every write but one kind: threads that each own a band of rows store
+// circles' pixels there (StoreSpot, StoreSpotInRows, DrawCircleInRows) while the system thread
+// writes nothing else. The display thread reads it all through relaxed atomics (plain loads and
+// stores on x86).
 #pragma once
 
 #include <atomic>
@@ -248,7 +250,9 @@ class Surface {
   // as it was printed (glyph in its attribute, the rest of the cell attribute 0). Same layout as
   // CopyPixels.
   void CopyView(uint8_t* out) const;
-  // Bumped by every write to the pixels or the palette; screens skip presenting when unchanged.
+  // Bumped after every write to the pixels or the palette: by the write itself, once at the end
+  // of a run of circles (Changed), or, for a band's stores, when the band tells how far it is
+  // (ChangedFromAnyThread). Screens skip presenting when unchanged.
   uint64_t Generation() const { return generation_.load(std::memory_order_relaxed); }
 
   // The window of the moment as a map for SpotOf.

@@ -30,6 +30,7 @@
 #include "animation/frame/bands.h"
 #include "animation/frame/brief.h"
 #include "animation/frame/commit.h"
+#include "animation/frame/commit_way.h"
 #include "animation/frame/frame_step.h"
 #include "animation/frame/frame_workers.h"
 #include "animation/frame/part.h"
@@ -261,30 +262,37 @@ struct FrameCrew::CrewState {
     }
     // 1. Collect the parts.
     const bool whole = CollectParts(frame, watched);
-    // 2. Commit them: in bands while nothing but the handlers watches and the window is the one
-    // the circles were placed under; otherwise on this thread once the bands have caught up,
-    // whole while a hook watches, else in brief with the store writes left to the parts' copies.
-    // A hook that came while the parts were planned in brief or in bands, or a frame in bands
-    // that needs this thread, leaves the frame to the caller, on the store brought up to date.
+    // 2. Commit them, the way ChooseCommit picks. Any way but the bands' makes the frame on this
+    // thread or leaves it to the caller: the bands first catch up and pass over its words. A frame
+    // left to the caller is made on the store brought up to date.
+    const CommitWay way =
+        ChooseCommit({.watched = watched,
+                      .bands = bands != nullptr,
+                      .everyPartInBands = inBands,
+                      .windowAsPlaced = platform::surface.Spots().window == in.map.window,
+                      .everyPartWhole = whole});
+    if (way != CommitWay::kInBands && bands != nullptr) {
+      bands->CatchUp();
+      bands->Counted(frame, false);
+    }
     bool made = true;
     int owed = 0;  // the frame's safe points, where they are passed at its end
-    if (inBands && !watched && platform::surface.Spots().window == in.map.window) {
-      owed = CountInBands(frame);
-      storeBehind = true;
-    } else {
-      if (bands != nullptr) {
-        bands->CatchUp();
-        bands->Counted(frame, false);
-      }
-      if (whole) {
+    switch (way) {
+      case CommitWay::kInBands:
+        owed = CountInBands(frame);
+        storeBehind = true;
+        break;
+      case CommitWay::kWhole:
         CommitFrame(planned, in.store);
-      } else if (!watched && bands == nullptr) {
+        break;
+      case CommitWay::kInBrief:
         CommitInBrief(planned);
         storeBehind = true;
-      } else {
+        break;
+      case CommitWay::kLeftToCaller:
         BringStoreUpToDate();
         made = false;
-      }
+        break;
     }
     // 3. Free the places of the frame before.
     next = frame + 1;

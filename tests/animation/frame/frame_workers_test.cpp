@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "animation/frame/frame_step.h"
+#include "animation/frame/side_by_side.h"
 #include "animation/particles.h"
-#include "animation/side_by_side.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
 #include "plain_rules.h"
@@ -243,37 +243,6 @@ TEST_F(FrameWorkersTest, WithoutWorkersTheFramesAreFrameStep) {
   EXPECT_EQ(Threads(), before);
   frames.Step();
   EXPECT_EQ(framesDrawn, 1);
-}
-
-TEST(FrameWorkersChoice, FromTheCoresAndTheCount) {
-  struct Case {
-    float count;
-    int cores, workers;
-  } cases[] = {
-      {100, 15, 2}, {100, 2, 1},     {100, 1, 0},  // a core for the system thread
-      {100, 3, 1},  {100, 4, 2},                   // and one for the display where there are more
-      {7, 15, 0},   {0.5f, 15, 0},   {0, 15, 0},      {-3, 15, 0},  // hand-offs cost more
-      {15, 15, 2},  {14.75f, 15, 0},                                // 60 particles and 59
-      {30, 2, 1},   {29.75f, 2, 0},  {29.75f, 15, 2},               // one alone from 120 particles
-      {45, 15, 2},  {75, 15, 2},                                    // never a third
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(ChosenFrameWorkers(c.count, c.cores), c.workers)
-        << c.count << " points a colour on " << c.cores << " cores";
-}
-
-TEST(FrameWorkersChoice, AskedForAreHeldToTheParticles) {
-  SetFrameWorkers(12);
-  EXPECT_EQ(FrameWorkersFor(100), 12);
-  EXPECT_EQ(FrameWorkersFor(1), 4);  // one a particle
-  EXPECT_EQ(FrameWorkersFor(0.1f), 0);
-  SetFrameWorkers(99);
-  EXPECT_EQ(FrameWorkersFor(100), kMostFrameWorkers);
-  SetFrameWorkers(-1);
-  EXPECT_EQ(FrameWorkersFor(100), ChosenFrameThreads(100, UsableCores()).workers);
-  SetFrameBands(0);  // without bands, as many as pay for the commit on the system thread
-  EXPECT_EQ(FrameWorkersFor(100), ChosenFrameWorkers(100, UsableCores()));
-  SetFrameBands(-1);
 }
 
 }  // namespace

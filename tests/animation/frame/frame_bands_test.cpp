@@ -20,8 +20,8 @@
 
 #include "animation/frame/frame_step.h"
 #include "animation/frame/frame_workers.h"
+#include "animation/frame/side_by_side.h"
 #include "animation/particles.h"
-#include "animation/side_by_side.h"
 #include "animation/startup.h"
 #include "animation/system_fixture.h"
 #include "platform/events.h"
