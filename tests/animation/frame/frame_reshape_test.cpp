@@ -17,7 +17,7 @@
 #include "animation/frame/shape_chooser.h"
 #include "animation/frame/stall.h"
 #include "animation/particles.h"
-#include "animation/side_by_side.h"
+#include "animation/frame/side_by_side.h"
 #include "animation/startup.h"
 #include "platform/events.h"
 
