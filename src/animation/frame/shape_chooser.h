@@ -36,20 +36,21 @@ class ShapeChooser {
   static constexpr int64_t kSettle = 2'000'000;            // after a reshape: not measured
   static constexpr int64_t kTrialWindow = 2'000'000;       // a trial of a rung
   static constexpr int64_t kLongTrialWindow = 10'000'000;  // one that comes near
-  static constexpr int64_t kHomeWindow = 8'000'000;   // a look at the rung kept
-  static constexpr int64_t kLookSpan = 250'000;       // between looks, about
+  static constexpr int64_t kHomeWindow = 8'000'000;        // a look at the rung kept
+  static constexpr int64_t kLookSpan = 250'000;            // between looks, about
   static constexpr uint32_t kMostFramesALook = 64;
   // The rung above the one kept is tried again after this, twice as long after each loss.
   static constexpr int64_t kFirstClimbGap = 100'000'000, kLongestClimbGap = 800'000'000;
   static constexpr int64_t kFirstSweepGap = 1'000'000'000;
   static constexpr int64_t kLongestSweepGap = 4'000'000'000;
   static constexpr int64_t kLeastSweepGap = 250'000'000;  // between sweeps a slow-down starts
-  // A trial's rung is kept when it is this much faster than the rung kept, and measured longer
-  // when its first window comes this near the rate it is up against; the rung kept has slowed
-  // down when kSlowLooks of its looks in a row are this much below its best of late.
-  // A trial this far behind as it settles is judged then.
-  static constexpr double kBetter = 1.03, kNear = 0.7, kDistress = 0.5, kBestFades = 0.98;
-  static constexpr double kHopeless = 0.3;
+  // A trial's rung is kept when it is this much faster than the rung kept. A trial is judged as
+  // it settles when it is kHopeless of the rate it is up against or less, and measured longer
+  // when its first window comes kNear to it. The rung kept has slowed down when kSlowLooks of its
+  // looks in a row are kDistress of its best of late or less (the best fading by kBestFades a
+  // look).
+  static constexpr double kBetter = 1.03, kHopeless = 0.35, kNear = 0.7;
+  static constexpr double kDistress = 0.5, kBestFades = 0.98;
   static constexpr int kSlowLooks = 3;
 
   // Starts on rung 0, with a sweep of every rung.
