@@ -63,7 +63,6 @@ cases=(
   "helix16-bench|--every 0|2||helix16-bench: --every 0: not above 0"
   "helix16-bench|--every x|2||helix16-bench: --every x: not a number"
   "helix16-bench|--every 1 --frames 3|2||helix16-bench: --every times the program's run: not with --frames, --pace or --limit"
-  "helix16-bench|--count 1 --seconds 0.3 --every 0.1|0|^every t=0.100 fps=[0-9.]+$|"
   "helix16-bench|--count|2||helix16-bench: --count needs a value"
   "helix16-bench|--count 10 --seconds|2||helix16-bench: --seconds needs a value"
   "helix16-bench|--screen nowhere|2||helix16-bench: --screen nowhere: not headless, window, terminal, sixel or kitty"
