@@ -20,15 +20,75 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace helix16 {
 
 namespace soft {
 
-// An unsigned 128-bit integer: the compiler's where it has one, else a pair of halves with the
-// few operations the format needs.
+// An unsigned 128-bit integer as two halves, with the few operations the format needs: the
+// wide type where the compiler has none of its own.
+struct Halves {
+  uint64_t high = 0, low = 0;
+  constexpr Halves() = default;
+  constexpr Halves(uint64_t v) : low(v) {}
+  constexpr Halves(uint64_t h, uint64_t l) : high(h), low(l) {}
+  friend constexpr Halves operator<<(Halves v, int n) {
+    if (n == 0) return v;
+    if (n >= 64) return {v.low << (n - 64), 0};
+    return {(v.high << n) | (v.low >> (64 - n)), v.low << n};
+  }
+  friend constexpr Halves operator>>(Halves v, int n) {
+    if (n == 0) return v;
+    if (n >= 64) return {0, v.high >> (n - 64)};
+    return {v.high >> n, (v.low >> n) | (v.high << (64 - n))};
+  }
+  friend constexpr Halves operator|(Halves a, Halves b) { return {a.high | b.high, a.low | b.low}; }
+  friend constexpr Halves operator+(Halves a, Halves b) {
+    const uint64_t low = a.low + b.low;
+    return {a.high + b.high + (low < a.low), low};
+  }
+  friend constexpr Halves operator-(Halves a, Halves b) {
+    return {a.high - b.high - (a.low < b.low), a.low - b.low};
+  }
+  friend constexpr bool operator==(Halves a, Halves b) {
+    return a.high == b.high && a.low == b.low;
+  }
+  friend constexpr bool operator!=(Halves a, Halves b) { return !(a == b); }
+
+  // a x b, from four 32-bit products.
+  static constexpr Halves Product(uint64_t a, uint64_t b) {
+    const uint64_t a0 = uint32_t(a), a1 = a >> 32, b0 = uint32_t(b), b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t middle = (p00 >> 32) + uint32_t(p01) + uint32_t(p10);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | uint32_t(p00)};
+  }
+  // n / d and its remainder, for a quotient below 2^64 (n.high < d): one bit at a time.
+  static constexpr uint64_t Quotient(Halves n, uint64_t d, uint64_t* remainder) {
+    uint64_t r = n.high, q = 0;
+    for (int i = 63; i >= 0; --i) {
+      const bool carry = r >> 63;
+      r = (r << 1) | ((n.low >> i) & 1);
+      q <<= 1;
+      if (carry || r >= d) {
+        r -= d;
+        q |= 1;
+      }
+    }
+    *remainder = r;
+    return q;
+  }
+};
+constexpr uint64_t High(Halves v) {
+  return v.high;
+}
+constexpr uint64_t Low(Halves v) {
+  return v.low;
+}
+
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 U128;
 constexpr U128 Wide(uint64_t high, uint64_t low) {
@@ -49,61 +109,15 @@ constexpr uint64_t Quotient(U128 n, uint64_t d, uint64_t* remainder) {
   return uint64_t(n / d);
 }
 #else
-struct U128 {
-  uint64_t high = 0, low = 0;
-  constexpr U128() = default;
-  constexpr U128(uint64_t v) : low(v) {}
-  constexpr U128(uint64_t h, uint64_t l) : high(h), low(l) {}
-  friend constexpr U128 operator<<(U128 v, int n) {
-    if (n == 0) return v;
-    if (n >= 64) return {v.low << (n - 64), 0};
-    return {(v.high << n) | (v.low >> (64 - n)), v.low << n};
-  }
-  friend constexpr U128 operator>>(U128 v, int n) {
-    if (n == 0) return v;
-    if (n >= 64) return {0, v.high >> (n - 64)};
-    return {v.high >> n, (v.low >> n) | (v.high << (64 - n))};
-  }
-  friend constexpr U128 operator|(U128 a, U128 b) { return {a.high | b.high, a.low | b.low}; }
-  friend constexpr U128 operator+(U128 a, U128 b) {
-    const uint64_t low = a.low + b.low;
-    return {a.high + b.high + (low < a.low), low};
-  }
-  friend constexpr U128 operator-(U128 a, U128 b) {
-    return {a.high - b.high - (a.low < b.low), a.low - b.low};
-  }
-  friend constexpr bool operator==(U128 a, U128 b) { return a.high == b.high && a.low == b.low; }
-  friend constexpr bool operator!=(U128 a, U128 b) { return !(a == b); }
-};
+using U128 = Halves;
 constexpr U128 Wide(uint64_t high, uint64_t low) {
   return {high, low};
 }
-constexpr uint64_t High(U128 v) {
-  return v.high;
-}
-constexpr uint64_t Low(U128 v) {
-  return v.low;
-}
 constexpr U128 Product(uint64_t a, uint64_t b) {
-  const uint64_t a0 = uint32_t(a), a1 = a >> 32, b0 = uint32_t(b), b1 = b >> 32;
-  const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-  const uint64_t middle = (p00 >> 32) + uint32_t(p01) + uint32_t(p10);
-  return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | uint32_t(p00)};
+  return Halves::Product(a, b);
 }
-// n / d and its remainder, for a quotient below 2^64: one bit at a time.
 constexpr uint64_t Quotient(U128 n, uint64_t d, uint64_t* remainder) {
-  uint64_t r = n.high, q = 0;
-  for (int i = 63; i >= 0; --i) {
-    const bool carry = r >> 63;
-    r = (r << 1) | ((n.low >> i) & 1);
-    q <<= 1;
-    if (carry || r >= d) {
-      r -= d;
-      q |= 1;
-    }
-  }
-  *remainder = r;
-  return q;
+  return Halves::Quotient(n, d, remainder);
 }
 #endif
 
@@ -202,6 +216,13 @@ class SoftExt {
   friend constexpr bool operator>=(SoftExt a, SoftExt b) {
     const int c = Compare(a, b);
     return c == kGreater || c == kEqual;
+  }
+
+  // Written as the long double it converts to, for messages.
+  template <typename Stream>
+  friend Stream& operator<<(Stream& stream, SoftExt v) {
+    stream << static_cast<long double>(v);
+    return stream;
   }
 
   // The whole numbers: nearest (ties to even), toward zero, below. Each keeps the sign of a zero
@@ -320,7 +341,17 @@ class SoftExt {
     return magnitude >= uint64_t(kMax) << kFraction ? infinity : sign | magnitude;
   }
 
+  // Where long double is the x87's the bits are copied at run time; elsewhere, and for the
+  // compiler, the value is taken apart by powers of two, each step exact.
+  static constexpr bool kLongDoubleIsOurs = __LDBL_MANT_DIG__ == 64 && __LDBL_MAX_EXP__ == 16384;
+
   static constexpr SoftExt FromLongDouble(long double v) {
+    if (kLongDoubleIsOurs && !std::is_constant_evaluated()) {
+      SoftExt bits;
+      std::memcpy(&bits.significand_, &v, 8);
+      std::memcpy(&bits.signExponent_, reinterpret_cast<const char*>(&v) + 8, 2);
+      return bits;
+    }
     const bool negative = __builtin_signbit(v);
     if (v != v) return FromBits(uint16_t(negative << 15 | kExponentMask), kIntegerBit | kQuietBit);
     if (v == 0) return FromBits(uint16_t(negative << 15), 0);
@@ -340,6 +371,12 @@ class SoftExt {
   }
 
   constexpr long double ToLongDouble() const {
+    if (kLongDoubleIsOurs && !std::is_constant_evaluated()) {
+      long double v = 0;
+      std::memcpy(&v, &significand_, 8);
+      std::memcpy(reinterpret_cast<char*>(&v) + 8, &signExponent_, 2);
+      return v;
+    }
     const bool negative = SignBit();
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
     const long double infinity = std::numeric_limits<long double>::infinity();
@@ -551,6 +588,8 @@ struct numeric_limits<helix16::SoftExt> {
   static constexpr T quiet_NaN() noexcept {
     return T::FromBits(0x7FFF, T::kIntegerBit | T::kQuietBit);
   }
-  static constexpr T signaling_NaN() noexcept { return T::FromBits(0x7FFF, T::kIntegerBit | 1); }
+  static constexpr T signaling_NaN() noexcept {
+    return T::FromBits(0x7FFF, T::kIntegerBit | T::kQuietBit >> 1);
+  }
 };
 }  // namespace std

@@ -28,7 +28,7 @@ namespace helix16::checks {
 namespace {
 
 struct Worst {
-  Ext error = 0;  // relative to sincosl's value
+  double error = 0;  // relative to sincosl's value
   float angle = 0;
 };
 
@@ -40,12 +40,13 @@ Worst CheckSines(uint32_t first, uint32_t last) {
     float angle;
     std::memcpy(&angle, &bits, sizeof angle);
     Ext sine, cosine;
-    sincosl(Ext(angle), &sine, &cosine);
+    ext::sincos(Ext(angle), &sine, &cosine);
     const SinCosPair near = SinCosNear(angle);
     for (const auto& [exact, value] :
          {std::pair{sine, near.sine}, std::pair{cosine, near.cosine}}) {
-      const bool sameZero = value == 0 && std::signbit(value) == std::signbit(exact);
-      const Ext error = exact == 0 ? (sameZero ? 0 : 1) : std::fabs((value - exact) / exact);
+      const bool sameZero = value == 0 && std::signbit(value) == ext::signbit(exact);
+      const double error =
+          exact == 0 ? (sameZero ? 0 : 1) : double(ext::fabs((value - exact) / exact));
       if (!(error <= worst.error)) worst = {error, angle};
     }
   }
@@ -75,8 +76,8 @@ bool Sines() {
   for (const Worst& w : worst)
     if (!(w.error <= all.error)) all = w;
   const bool within = all.error <= kSineError;
-  std::printf("sines: %u singles, largest error %.4Lf x 2^-53 at %a, bound %.0f x 2^-53: %s\n", end,
-              all.error * 0x1p53L, double(all.angle), kSineError * 0x1p53,
+  std::printf("sines: %u singles, largest error %.4f x 2^-53 at %a, bound %.0f x 2^-53: %s\n", end,
+              all.error * 0x1p53, double(all.angle), kSineError * 0x1p53,
               within ? "within" : "PAST THE BOUND");
   return within;
 }
@@ -85,7 +86,7 @@ bool Sines() {
 // library's floor.
 template <int kAdd, int kDivisor, int kLess>
 Ext Expression(float v) {
-  return std::floor((Ext(v) + kAdd) / kDivisor) - kLess;
+  return ext::floor((Ext(v) + kAdd) / kDivisor) - kLess;
 }
 
 // Each step the compiler found, for k in [kFrom, kTo]: the value is reached at it and not at the
