@@ -121,6 +121,11 @@ constexpr uint64_t Quotient(U128 n, uint64_t d, uint64_t* remainder) {
 }
 #endif
 
+template <typename T>
+constexpr uint64_t Magnitude(T v) {
+  return v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+}
+
 constexpr int LeadingZeros(U128 v) {
   return High(v) ? std::countl_zero(High(v)) : 64 + std::countl_zero(Low(v));
 }
@@ -135,14 +140,14 @@ class SoftExt {
   static constexpr uint64_t kQuietBit = uint64_t(1) << 62;
 
   constexpr SoftExt() = default;
-  constexpr SoftExt(int v) : SoftExt(FromInteger(v < 0, Magnitude(v))) {}
-  constexpr SoftExt(long v) : SoftExt(FromInteger(v < 0, Magnitude(v))) {}
-  constexpr SoftExt(long long v) : SoftExt(FromInteger(v < 0, Magnitude(v))) {}
+  constexpr SoftExt(int v) : SoftExt(FromInteger(v < 0, soft::Magnitude(v))) {}
+  constexpr SoftExt(long v) : SoftExt(FromInteger(v < 0, soft::Magnitude(v))) {}
+  constexpr SoftExt(long long v) : SoftExt(FromInteger(v < 0, soft::Magnitude(v))) {}
   constexpr SoftExt(unsigned v) : SoftExt(FromInteger(false, v)) {}
   constexpr SoftExt(unsigned long v) : SoftExt(FromInteger(false, v)) {}
   constexpr SoftExt(unsigned long long v) : SoftExt(FromInteger(false, v)) {}
-  constexpr SoftExt(float v) : SoftExt(FromBinary<23, 8>(std::bit_cast<uint32_t>(v))) {}
-  constexpr SoftExt(double v) : SoftExt(FromBinary<52, 11>(std::bit_cast<uint64_t>(v))) {}
+  constexpr SoftExt(float v);
+  constexpr SoftExt(double v);
   // Rounded once where long double has more bits (binary128); explicit, as where it has fewer
   // (binary64) the literal has lost them already.
   explicit constexpr SoftExt(long double v) : SoftExt(FromLongDouble(v)) {}
@@ -176,10 +181,8 @@ class SoftExt {
   // truncation, exact for values in the type's range. Out of range, and for NaN, the signed
   // types get their least value, as the x87's store of an integer does; uint32_t gets the low
   // 32 bits of the int64_t conversion.
-  explicit constexpr operator float() const {
-    return std::bit_cast<float>(uint32_t(ToBinary<23, 8>()));
-  }
-  explicit constexpr operator double() const { return std::bit_cast<double>(ToBinary<52, 11>()); }
+  explicit constexpr operator float() const;
+  explicit constexpr operator double() const;
   explicit constexpr operator long long() const { return ToInt64(); }
   explicit constexpr operator long() const { return long(ToInt64()); }
   explicit constexpr operator int() const {
@@ -240,10 +243,6 @@ class SoftExt {
   // Integer bit clear under a nonzero exponent: not a value the x87 computes with.
   constexpr bool NonCanonical() const {
     return Exponent() != 0 && (significand_ & kIntegerBit) == 0;
-  }
-  template <typename T>
-  static constexpr uint64_t Magnitude(T v) {
-    return v < 0 ? 0 - uint64_t(v) : uint64_t(v);
   }
 
   // The exact value (high + low / 2^64) x 2^(exponent - kBias - 63) with the sign, `high` having
@@ -346,13 +345,15 @@ class SoftExt {
   static constexpr bool kLongDoubleIsOurs = __LDBL_MANT_DIG__ == 64 && __LDBL_MAX_EXP__ == 16384;
 
   static constexpr SoftExt FromLongDouble(long double v) {
-    if (kLongDoubleIsOurs && !std::is_constant_evaluated()) {
-      SoftExt bits;
-      std::memcpy(&bits.significand_, &v, 8);
-      std::memcpy(&bits.signExponent_, reinterpret_cast<const char*>(&v) + 8, 2);
-      return bits;
+    if constexpr (kLongDoubleIsOurs) {
+      if (!std::is_constant_evaluated()) {
+        SoftExt bits;
+        std::memcpy(&bits.significand_, &v, 8);
+        std::memcpy(&bits.signExponent_, reinterpret_cast<const char*>(&v) + 8, 2);
+        return bits;
+      }
     }
-    const bool negative = __builtin_signbit(v);
+    const bool negative = __builtin_copysignl(1.0L, v) < 0;  // -0 and a NaN's sign too
     if (v != v) return FromBits(uint16_t(negative << 15 | kExponentMask), kIntegerBit | kQuietBit);
     if (v == 0) return FromBits(uint16_t(negative << 15), 0);
     long double x = negative ? -v : v;
@@ -371,11 +372,13 @@ class SoftExt {
   }
 
   constexpr long double ToLongDouble() const {
-    if (kLongDoubleIsOurs && !std::is_constant_evaluated()) {
-      long double v = 0;
-      std::memcpy(&v, &significand_, 8);
-      std::memcpy(reinterpret_cast<char*>(&v) + 8, &signExponent_, 2);
-      return v;
+    if constexpr (kLongDoubleIsOurs) {
+      if (!std::is_constant_evaluated()) {
+        long double v = 0;
+        std::memcpy(&v, &significand_, 8);
+        std::memcpy(reinterpret_cast<char*>(&v) + 8, &signExponent_, 2);
+        return v;
+      }
     }
     const bool negative = SignBit();
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
@@ -557,6 +560,16 @@ class SoftExt {
   uint64_t significand_ = 0;
   uint16_t signExponent_ = 0;
 };
+
+// Out of the class, after the templates they use.
+constexpr SoftExt::SoftExt(float v) : SoftExt(FromBinary<23, 8>(std::bit_cast<uint32_t>(v))) {}
+constexpr SoftExt::SoftExt(double v) : SoftExt(FromBinary<52, 11>(std::bit_cast<uint64_t>(v))) {}
+constexpr SoftExt::operator float() const {
+  return std::bit_cast<float>(uint32_t(ToBinary<23, 8>()));
+}
+constexpr SoftExt::operator double() const {
+  return std::bit_cast<double>(ToBinary<52, 11>());
+}
 
 }  // namespace helix16
 
