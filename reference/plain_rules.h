@@ -20,7 +20,10 @@ namespace helix16::reference {
 
 class PlainRules {
  public:
+  // The x87's long double, whichever type the program's Ext is: a program built with the
+  // software type is held against the hardware.
   using Ext = long double;
+  static constexpr Ext kTurn = 2 * 3.14159265358979323846264338327950288L;
 
   ParticleStore store = {};
   double framesDrawn = 0, circlesDrawn = 0;
@@ -153,8 +156,8 @@ class PlainRules {
         Mark();
         // Past the limit the angle goes back by whole turns of the true circle.
         const Ext sum = Ext(angle[p]) + Ext(pi) / 50;
-        angle[p] = float(sum) > kAngleLimit ? float(sum - kTrueTurn * std::floor(sum / kTrueTurn))
-                                            : float(sum);
+        angle[p] =
+            float(sum) > kAngleLimit ? float(sum - kTurn * std::floor(sum / kTurn)) : float(sum);
         Mark();
         height[p] = float(Ext(height[p]) + heightStep[p]);
         Mark();

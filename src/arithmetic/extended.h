@@ -12,17 +12,93 @@
 #include <cmath>
 #include <cstdint>
 
+#include "arithmetic/soft_extended.h"
 #include "platform/rounding.h"
+
+// The x87's long double where the compiler has it and the build does not ask for the software
+// type (HELIX16_SOFT_EXTENDED); SoftExt, the same format in integers, everywhere else.
+#if defined(HELIX16_SOFT_EXTENDED) || __LDBL_MANT_DIG__ != 64 || __LDBL_MAX_EXP__ != 16384
+#define HELIX16_EXT_IS_SOFT 1
+#endif
 
 namespace helix16 {
 
 // The extended type; Ext(v) widens an operand exactly.
+#ifdef HELIX16_EXT_IS_SOFT
+using Ext = SoftExt;
+#else
 using Ext = long double;
-static_assert(sizeof(Ext) > sizeof(double) && __LDBL_MANT_DIG__ == 64,
-              "the arithmetic needs the 64-bit significand of the x87 long double");
+#endif
 
-// One whole turn of the true circle, in extended precision.
+// The functions of the library that the system calls on extended values, for either type: call
+// them as ext::rint and so on, never as std::rint on an Ext (for SoftExt there is none, and an
+// unqualified call could reach the double one for a long double).
+namespace ext {
+#ifdef HELIX16_EXT_IS_SOFT
+constexpr Ext rint(Ext v) {
+  return v.Rint();
+}
+constexpr Ext floor(Ext v) {
+  return v.Floor();
+}
+constexpr Ext trunc(Ext v) {
+  return v.Trunc();
+}
+constexpr Ext fabs(Ext v) {
+  return v.Fabs();
+}
+constexpr bool isnan(Ext v) {
+  return v.IsNaN();
+}
+constexpr bool isfinite(Ext v) {
+  return v.IsFinite();
+}
+constexpr bool signbit(Ext v) {
+  return v.SignBit();
+}
+// The sine and cosine: the library's sincosl on the platform's long double, rounded once to the
+// extended type where that has more bits (binary128). With the x87 at hand the conversions are
+// exact both ways, so the values are the hardware build's.
+inline void sincos(Ext a, Ext* sine, Ext* cosine) {
+  long double s, c;
+  sincosl(static_cast<long double>(a), &s, &c);
+  *sine = Ext(s);
+  *cosine = Ext(c);
+}
+#else
+inline Ext rint(Ext v) {
+  return std::rint(v);
+}
+inline Ext floor(Ext v) {
+  return std::floor(v);
+}
+inline Ext trunc(Ext v) {
+  return std::trunc(v);
+}
+inline Ext fabs(Ext v) {
+  return std::fabs(v);
+}
+inline bool isnan(Ext v) {
+  return std::isnan(v);
+}
+inline bool isfinite(Ext v) {
+  return std::isfinite(v);
+}
+inline bool signbit(Ext v) {
+  return std::signbit(v);
+}
+inline void sincos(Ext a, Ext* sine, Ext* cosine) {
+  sincosl(a, sine, cosine);
+}
+#endif
+}  // namespace ext
+
+// One whole turn of the true circle, in extended precision: 2 pi rounded to 64 bits.
+#ifdef HELIX16_EXT_IS_SOFT
+inline constexpr Ext kTrueTurn = Ext::FromBits(0x4001, 0xC90FDAA22168C235);
+#else
 inline constexpr Ext kTrueTurn = 2 * 3.14159265358979323846264338327950288L;
+#endif
 
 // A single used as an array index or a palette attribute: rounded to nearest, ties to even, into
 // the 16-bit range. The value itself is left as it is.
@@ -37,7 +113,7 @@ inline int RoundedIndex(float value) {
 // flag, which nothing reads); on the x87 it is one frndint. The whole number in the 16-bit range
 // goes to int through double exactly.
 inline int RoundedIndex(Ext value) {
-  const Ext rounded = std::rint(value);
+  const Ext rounded = ext::rint(value);
   assert(rounded >= -32768 && rounded <= 32767);
   return static_cast<int>(static_cast<double>(rounded));
 }
@@ -46,7 +122,7 @@ inline int RoundedIndex(Ext value) {
 // NaN included. std::floor on the x87 saves, changes and restores the control word around every
 // call; the nearest whole number needs no change, and lies at most one above the floor.
 inline Ext Floor(Ext value) {
-  const Ext nearest = std::rint(value);
+  const Ext nearest = ext::rint(value);
   return nearest > value ? nearest - 1 : nearest;
 }
 
@@ -104,8 +180,8 @@ inline double CountedUp(double count) {
 inline double CountedUpBy(double count, uint32_t n) {
   if (n == 0) return count;
   // Whole: within 2^53 the conversion to a 64-bit integer and back gives the count again.
-  if (count >= 0 && count <= 0x1p53 - double(n) &&
-      double(static_cast<int64_t>(count)) == count) [[likely]]
+  if (count >= 0 && count <= 0x1p53 - double(n) && double(static_cast<int64_t>(count)) == count)
+      [[likely]]
     return count + double(n);
   for (uint32_t k = 0; k < n; ++k) count = CountedUp(count);
   return count;

@@ -54,7 +54,7 @@ namespace helix16 {
 // extended product.
 [[gnu::noinline]] inline float ExtendedProduct(float r, float angle, bool sine) {
   Ext s, c;
-  sincosl(Ext(angle), &s, &c);
+  ext::sincos(Ext(angle), &s, &c);
   return float(Ext(r) * (sine ? s : c));
 }
 

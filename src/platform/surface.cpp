@@ -11,6 +11,7 @@
 #include <cmath>
 #include <utility>
 
+#include "arithmetic/extended.h"
 #include "platform/font.h"
 #include "platform/number_format.h"
 #include "platform/program.h"
@@ -34,10 +35,10 @@ constexpr const char* kIllegalFunctionCall = "Illegal function call";
 constexpr const char* kOverflow = "Overflow";
 
 // Pixel radii from this on do not fit a 16-bit integer.
-constexpr long double kRadiusLimit = 32768;
+constexpr Ext kRadiusLimit = 32768;
 // Mapped coordinates are clamped to this far off the screen, so that a centre plus or minus any
 // radius stays a valid int and still lies off the screen.
-constexpr long double kCoordinateLimit = 1 << 24;
+constexpr Ext kCoordinateLimit = 1 << 24;
 // Every colour level is 0..63: no bit outside these may be set.
 constexpr int64_t kColourMask = 0x3F3F3F;
 constexpr uint8_t kBackground = 0;
@@ -55,33 +56,31 @@ void CellRow(char c, int r, uint8_t ink, uint8_t out[kCellWidth]) {
 // a unit beyond one rounds onto it (ties to even: 2^24 is even). rint rounds as nearbyint does
 // but for the inexact flag, which nothing reads, and without saving and restoring the
 // floating-point environment; on the x87 it is one frndint.
-int ToPixel(long double value) {
+int ToPixel(Ext value) {
   if (!(value >= -kCoordinateLimit)) return static_cast<int>(-kCoordinateLimit);  // NaN too
   if (value > kCoordinateLimit) return static_cast<int>(kCoordinateLimit);
-  return static_cast<int>(static_cast<double>(std::rint(value)));
+  return static_cast<int>(static_cast<double>(ext::rint(value)));
 }
 
 // Column and row of a window point, and the pixel radius, by the extended expressions as they
 // stand: for any window, and for no window (physical pixels). The pixel radius is -1 when it
 // reaches 32768, which overflows.
 int ScaledColumn(float x, bool windowSet, float x1, float x2) {
-  long double column = x;
-  if (windowSet) column = (column - x1) * (kWidth - 1) / (static_cast<long double>(x2) - x1);
+  Ext column = x;
+  if (windowSet) column = (column - x1) * (kWidth - 1) / (Ext(x2) - x1);
   return ToPixel(column);
 }
 
 int ScaledRow(float y, bool windowSet, float y1, float y2) {
-  long double row = y;
-  if (windowSet)
-    row =
-        (static_cast<long double>(y2) - row) * (kHeight - 1) / (static_cast<long double>(y2) - y1);
+  Ext row = y;
+  if (windowSet) row = (Ext(y2) - row) * (kHeight - 1) / (Ext(y2) - y1);
   return ToPixel(row);
 }
 
 int ScaledRadius(float radius, bool windowSet, float x1, float x2) {
-  long double scaled = radius;
-  if (windowSet) scaled = scaled * (kWidth - 1) / (static_cast<long double>(x2) - x1);
-  scaled = std::rint(scaled);
+  Ext scaled = radius;
+  if (windowSet) scaled = scaled * (kWidth - 1) / (Ext(x2) - x1);
+  scaled = ext::rint(scaled);
   return scaled < kRadiusLimit ? static_cast<int>(static_cast<double>(scaled)) : -1;
 }
 

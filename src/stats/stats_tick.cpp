@@ -4,6 +4,7 @@
 // make up the text of row 29.
 #include <cstdint>
 
+#include "arithmetic/extended.h"
 #include "platform/events.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
@@ -43,7 +44,7 @@ void PrintElapsedTime(float t) {
 
 // A total divided by the elapsed seconds in extended precision, stored as a double.
 double Rate(double total, float seconds) {
-  return static_cast<double>(static_cast<long double>(total) / static_cast<long double>(seconds));
+  return static_cast<double>(Ext(total) / Ext(seconds));
 }
 
 }  // namespace

@@ -93,56 +93,56 @@ TEST(RoundedIndex, RoundsToNearestTiesToEven) {
   std::uniform_real_distribution<float> within(-32768, 32767);
   for (int k = 0; k < 100000; ++k) values.push_back(within(random));
   for (float v : values) {
-    const int expected = static_cast<int>(std::nearbyint(Ext(v)));
+    const int expected = static_cast<int>(ext::rint(Ext(v)));
     ASSERT_EQ(RoundedIndex(v), expected) << v;
     ASSERT_EQ(RoundedIndex(Ext(v)), expected) << v;
   }
   // Extended values that are no single: the index of a fractional loop count, ties of sums.
   EXPECT_EQ(RoundedIndex(Ext(2) * 2.3f + 1), 6);
-  EXPECT_EQ(RoundedIndex(Ext(0.5L) + 0x1p-60L), 1);
-  EXPECT_EQ(RoundedIndex(Ext(2.5L) - 0x1p-60L), 2);
+  EXPECT_EQ(RoundedIndex(Ext(0.5L) + Ext(0x1p-60L)), 1);
+  EXPECT_EQ(RoundedIndex(Ext(2.5L) - Ext(0x1p-60L)), 2);
 }
 
 TEST(Floor, AgreesWithTheLibraryFloorSignsIncluded) {
-  const Ext values[] = {0.0L,
-                        -0.0L,
-                        0.25L,
-                        -0.25L,
-                        0.5L,
-                        -0.5L,
-                        0.75L,
-                        -0.75L,
-                        1,
-                        -1,
-                        1.5L,
-                        -1.5L,
-                        2.5L,
-                        -2.5L,
-                        0x1p62L,
-                        -0x1p62L,
-                        0x1p63L,
-                        0x1p70L,
-                        -0x1p70L,
-                        1e-4000L,
-                        -1e-4000L,
-                        0x1p63L - 0.5L,
-                        -(0x1p62L + 0.5L),
+  const Ext values[] = {Ext(0.0L),
+                        Ext(-0.0L),
+                        Ext(0.25L),
+                        Ext(-0.25L),
+                        Ext(0.5L),
+                        Ext(-0.5L),
+                        Ext(0.75L),
+                        Ext(-0.75L),
+                        Ext(1),
+                        Ext(-1),
+                        Ext(1.5L),
+                        Ext(-1.5L),
+                        Ext(2.5L),
+                        Ext(-2.5L),
+                        Ext(0x1p62L),
+                        Ext(-0x1p62L),
+                        Ext(0x1p63L),
+                        Ext(0x1p70L),
+                        Ext(-0x1p70L),
+                        Ext(1e-4000L),
+                        Ext(-1e-4000L),
+                        Ext(0x1p63L - 0.5L),
+                        Ext(-(0x1p62L + 0.5L)),
                         std::numeric_limits<Ext>::infinity(),
                         -std::numeric_limits<Ext>::infinity()};
-  for (Ext v : values) EXPECT_TRUE(SameBits(Floor(v), std::floor(v))) << v;
-  EXPECT_TRUE(std::isnan(Floor(std::numeric_limits<Ext>::quiet_NaN())));
+  for (Ext v : values) EXPECT_TRUE(SameBits(Floor(v), ext::floor(v))) << v;
+  EXPECT_TRUE(ext::isnan(Floor(std::numeric_limits<Ext>::quiet_NaN())));
   std::mt19937 random(9);
   std::uniform_real_distribution<double> wide(-1e6, 1e6);
   for (int k = 0; k < 200000; ++k) {
     const Ext v = Ext(wide(random)) / 7;
-    ASSERT_TRUE(SameBits(Floor(v), std::floor(v))) << v;
+    ASSERT_TRUE(SameBits(Floor(v), ext::floor(v))) << v;
   }
 }
 
 // The floored quotients, against the extended expression as written.
 template <int kAdd, int kDivisor, int kLess>
 ::testing::AssertionResult SameFlooredQuotient(float v) {
-  const float expected = float(std::floor((Ext(v) + kAdd) / kDivisor) - kLess);
+  const float expected = float(ext::floor((Ext(v) + kAdd) / kDivisor) - kLess);
   const float got = FlooredQuotient<kAdd, kDivisor, kLess>(v);
   if (SameBits(got, expected) || (std::isnan(got) && std::isnan(expected)))
     return ::testing::AssertionSuccess();
@@ -189,7 +189,7 @@ std::vector<float> StepInputs() {
 
 TEST(QuotientSteps, GiveTheFlooredQuotientAndItsTests) {
   for (float v : StepInputs<20, 10, 0>()) {
-    const float expected = float(std::floor((Ext(v) + 20) / 10));
+    const float expected = float(ext::floor((Ext(v) + 20) / 10));
     bool inside;
     const float got = SteppedQuotient<20, 10, 0, 0, 4>(v, &inside);
     if (inside) {
@@ -199,7 +199,7 @@ TEST(QuotientSteps, GiveTheFlooredQuotientAndItsTests) {
     }
   }
   for (float v : StepInputs<10, 5, 1>()) {
-    float shade = float(std::floor((Ext(v) + 10) / 5) - 1);
+    float shade = float(ext::floor((Ext(v) + 10) / 5) - 1);
     const bool low = shade <= 0;
     if (low) shade = 0;
     const bool high = shade >= 3;
@@ -235,14 +235,14 @@ TEST(SinCosNear, LiesWithinTheBoundOfTheExtendedValues) {
   for (float a : {0.0f, -0.0f, 1e-30f, 0x1p-126f, 65536.0f}) angles.push_back(a);
   for (float a : angles) {
     Ext sine, cosine;
-    sincosl(Ext(a), &sine, &cosine);
+    ext::sincos(Ext(a), &sine, &cosine);
     const SinCosPair pair = SinCosNear(a);
     for (const auto& [exact, near] : {std::pair{sine, pair.sine}, std::pair{cosine, pair.cosine}}) {
       if (exact == 0) {
-        ASSERT_TRUE(near == 0 && std::signbit(near) == std::signbit(exact)) << a;
+        ASSERT_TRUE(near == 0 && std::signbit(near) == ext::signbit(exact)) << a;
         continue;
       }
-      ASSERT_LE(std::fabs((near - exact) / exact), kSineError) << "angle " << a;
+      ASSERT_LE(double(ext::fabs((near - exact) / exact)), kSineError) << "angle " << a;
     }
   }
 }
@@ -264,7 +264,7 @@ TEST(SinCosNear, NegativeAnglesMirrorThePositiveOnes) {
 // float(Ext(r) * t) for the sine or cosine t of an angle, as sincosl gives it.
 float ExactProduct(float r, float angle, bool sine) {
   Ext s, c;
-  sincosl(Ext(angle), &s, &c);
+  ext::sincos(Ext(angle), &s, &c);
   return float(Ext(r) * (sine ? s : c));
 }
 
@@ -377,9 +377,10 @@ TEST(SingleSum, AgreesWithTheExtendedSumRoundedToASingle) {
 TEST(FourFold, AgreesWithTheExtendedProductRoundedToASingle) {
   const float kMax = std::numeric_limits<float>::max();
   std::vector<float> values = AnySingles(20000, 37);
-  for (float v : {0.0f, -0.0f, 0.25f, 0.375f, 100.0f, kMax, kMax / 4, std::nextafter(kMax / 4, kMax),
-                  std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
-                  std::numeric_limits<float>::infinity(), std::nanf("")})
+  for (float v :
+       {0.0f, -0.0f, 0.25f, 0.375f, 100.0f, kMax, kMax / 4, std::nextafter(kMax / 4, kMax),
+        std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+        std::numeric_limits<float>::infinity(), std::nanf("")})
     values.push_back(v), values.push_back(-v);
   for (float v : values) ASSERT_TRUE(SameBits(FourFold(v), float(4 * Ext(v)))) << v;
 }
@@ -418,9 +419,22 @@ TEST(CountedUp, AgreesWithTheExtendedSumRoundedToADouble) {
 // Counts moved on by n at once: the same as n moves of one, for counts where the sum is taken
 // at once (whole, up to 2^53 - n) and those that go one by one.
 TEST(CountedUpBy, IsCountedUpRepeated) {
-  const double values[] = {0,          -0.0,      1,       7,      0x1p53 - 1000, 0x1p53 - 999,
-                           0x1p53 - 1, 0x1p53,    0x1p53 + 2, 0x1p63 - 1024, 1.5, 0.25,
-                           -3,         -0x1p53,   1e300,   std::nan("")};
+  const double values[] = {0,
+                           -0.0,
+                           1,
+                           7,
+                           0x1p53 - 1000,
+                           0x1p53 - 999,
+                           0x1p53 - 1,
+                           0x1p53,
+                           0x1p53 + 2,
+                           0x1p63 - 1024,
+                           1.5,
+                           0.25,
+                           -3,
+                           -0x1p53,
+                           1e300,
+                           std::nan("")};
   const uint32_t counts[] = {0, 1, 2, 999, 1000, 1001};
   for (double v : values)
     for (uint32_t n : counts) {

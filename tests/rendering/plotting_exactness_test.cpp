@@ -62,8 +62,8 @@ struct Window {
 };
 constexpr Window kProgramWindow{true, -320, -240, 319, 239};
 
-int PlainPixel(long double value) {
-  value = std::nearbyintl(value);
+int PlainPixel(Ext value) {
+  value = ext::rint(value);
   if (!(value >= -(1 << 24))) return -(1 << 24);
   if (value > (1 << 24)) return 1 << 24;
   return static_cast<int>(value);
@@ -82,7 +82,7 @@ int PlainRow(const Window& w, float y) {
 void PlainCircle(Pixels& pixels, const Window& w, float x, float y, float radius, int attribute) {
   Ext scaled = radius;
   if (w.set) scaled = scaled * (kWidth - 1) / (Ext(w.x2) - w.x1);
-  const int r = static_cast<int>(std::nearbyintl(scaled));
+  const int r = static_cast<int>(ext::rint(scaled));
   const int cx = PlainColumn(w, x), cy = PlainRow(w, y);
   auto set = [&](long px, long py) {
     if (px >= 0 && px < kWidth && py >= 0 && py < kHeight)
@@ -108,7 +108,7 @@ void PlainCircle(Pixels& pixels, const Window& w, float x, float y, float radius
 void PlainDrawPoint(Pixels& pixels, double& circles, float x, float y, float z, float c) {
   const float sx = PlainScreenX(x, y), sy = PlainScreenY(y, z);
   if (!(sx > -320 && sx < 319 && sy > -240 && sy < 239 && y > -18)) return;
-  float dotRadius = float(std::floor((Ext(y) + 20) / 10));
+  float dotRadius = float(ext::floor((Ext(y) + 20) / 10));
   if (dotRadius < 0) dotRadius = 0;
   circles = double(Ext(circles) + 1);
   PlainCircle(pixels, kProgramWindow, sx, sy, dotRadius, static_cast<int>(std::nearbyint(c)));

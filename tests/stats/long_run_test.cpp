@@ -22,9 +22,9 @@ constexpr double kTwo53 = 9007199254740992.0;
 constexpr float kTwo24 = 16777216.0f;
 
 // The angle a point turns by in one frame, whatever whole turns were taken off.
-long double TurnedBy(float before, float after) {
-  const long double d = static_cast<long double>(after) - static_cast<long double>(before);
-  return d - kTrueTurn * std::nearbyint(d / kTrueTurn);
+Ext TurnedBy(float before, float after) {
+  const Ext d = Ext(after) - Ext(before);
+  return d - kTrueTurn * ext::rint(d / kTrueTurn);
 }
 
 // The elapsed time as row 29 writes it after " Time:", from 1 day on.

@@ -4,7 +4,11 @@
 //   helix16-checks steps   every step of the shade's and the dot radius's floored quotients: the
 //                          extended expression reaches the step's value there and not one single
 //                          below
-//   helix16-checks         both
+//   helix16-checks soft-extended [--pairs N] [--threads T]
+//                          SoftExt against the x87 on N operand pairs an operation (10^7 unless
+//                          told; T threads, half the processors unless told); only where long
+//                          double is the x87's
+//   helix16-checks         sines and steps
 //
 // Prints what each found; exits 1 when a check fails, 2 on a bad argument.
 #include <algorithm>
@@ -22,13 +26,14 @@
 #include "arithmetic/extended.h"
 #include "arithmetic/floored_quotient.h"
 #include "arithmetic/sine.h"
+#include "soft_extended_sweep.h"
 
 namespace helix16::checks {
 
 namespace {
 
 struct Worst {
-  Ext error = 0;  // relative to sincosl's value
+  double error = 0;  // relative to sincosl's value
   float angle = 0;
 };
 
@@ -40,12 +45,13 @@ Worst CheckSines(uint32_t first, uint32_t last) {
     float angle;
     std::memcpy(&angle, &bits, sizeof angle);
     Ext sine, cosine;
-    sincosl(Ext(angle), &sine, &cosine);
+    ext::sincos(Ext(angle), &sine, &cosine);
     const SinCosPair near = SinCosNear(angle);
     for (const auto& [exact, value] :
          {std::pair{sine, near.sine}, std::pair{cosine, near.cosine}}) {
-      const bool sameZero = value == 0 && std::signbit(value) == std::signbit(exact);
-      const Ext error = exact == 0 ? (sameZero ? 0 : 1) : std::fabs((value - exact) / exact);
+      const bool sameZero = value == 0 && std::signbit(value) == ext::signbit(exact);
+      const double error =
+          exact == 0 ? (sameZero ? 0 : 1) : double(ext::fabs((value - exact) / exact));
       if (!(error <= worst.error)) worst = {error, angle};
     }
   }
@@ -75,8 +81,8 @@ bool Sines() {
   for (const Worst& w : worst)
     if (!(w.error <= all.error)) all = w;
   const bool within = all.error <= kSineError;
-  std::printf("sines: %u singles, largest error %.4Lf x 2^-53 at %a, bound %.0f x 2^-53: %s\n", end,
-              all.error * 0x1p53L, double(all.angle), kSineError * 0x1p53,
+  std::printf("sines: %u singles, largest error %.4f x 2^-53 at %a, bound %.0f x 2^-53: %s\n", end,
+              all.error * 0x1p53, double(all.angle), kSineError * 0x1p53,
               within ? "within" : "PAST THE BOUND");
   return within;
 }
@@ -85,7 +91,7 @@ bool Sines() {
 // library's floor.
 template <int kAdd, int kDivisor, int kLess>
 Ext Expression(float v) {
-  return std::floor((Ext(v) + kAdd) / kDivisor) - kLess;
+  return ext::floor((Ext(v) + kAdd) / kDivisor) - kLess;
 }
 
 // Each step the compiler found, for k in [kFrom, kTo]: the value is reached at it and not at the
@@ -111,13 +117,77 @@ bool Steps() {
   return shade && radius;
 }
 
+#if __LDBL_MANT_DIG__ == 64 && __LDBL_MAX_EXP__ == 16384
+// Every operation of SoftExt on `pairs` operand pairs against the x87, on `threads` threads.
+bool SoftExtended(uint64_t pairs, unsigned threads) {
+  using soft_sweep::Operation;
+  bool good = true;
+  for (Operation operation : soft_sweep::kOperations) {
+    constexpr uint64_t kChunk = 1 << 16;
+    std::atomic<uint64_t> next{0}, differences{0};
+    std::vector<std::string> first(threads);
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t)
+      workers.emplace_back([&, t] {
+        for (;;) {
+          const uint64_t begin = next.fetch_add(kChunk);
+          if (begin >= pairs) return;
+          // Each chunk its own seed: the same pairs whatever the number of threads.
+          soft_sweep::Operands operands(begin * 0x9E3779B97F4A7C15u + uint64_t(operation));
+          uint64_t found = 0;
+          for (uint64_t i = begin; i < std::min(pairs, begin + kChunk); ++i) {
+            const auto [a, b] = operands.Next(operation);
+            const std::string difference = soft_sweep::Difference(operation, a, b);
+            if (difference.empty()) continue;
+            if (first[t].empty()) first[t] = difference;
+            ++found;
+          }
+          differences += found;
+        }
+      });
+    for (std::thread& worker : workers) worker.join();
+    std::printf("soft-extended: %-26s %llu pairs, %llu differ from the x87\n",
+                soft_sweep::Name(operation), static_cast<unsigned long long>(pairs),
+                static_cast<unsigned long long>(differences.load()));
+    for (const std::string& line : first)
+      if (!line.empty()) std::printf("  first: %s\n", line.c_str());
+    good = good && differences == 0;
+  }
+  return good;
+}
+#endif
+
 }  // namespace
 }  // namespace helix16::checks
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "all";
+  if (what == "soft-extended") {
+    uint64_t pairs = 10000000;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency() / 2);
+    for (int i = 2; i < argc; i += 2) {
+      const std::string option = argv[i];
+      char* end = nullptr;
+      const unsigned long long value = i + 1 < argc ? std::strtoull(argv[i + 1], &end, 10) : 0;
+      if (end == nullptr || *end != '\0' || value == 0 ||
+          (option != "--pairs" && option != "--threads")) {
+        std::fprintf(stderr, "usage: helix16-checks soft-extended [--pairs N] [--threads T]\n");
+        return 2;
+      }
+      if (option == "--pairs")
+        pairs = value;
+      else
+        threads = unsigned(std::min<unsigned long long>(value, 256));
+    }
+#if __LDBL_MANT_DIG__ == 64 && __LDBL_MAX_EXP__ == 16384
+    return helix16::checks::SoftExtended(pairs, threads) ? 0 : 1;
+#else
+    std::printf("soft-extended: no x87 long double here to check against\n");
+    return 0;
+#endif
+  }
   if (argc > 2 || (what != "all" && what != "sines" && what != "steps")) {
-    std::fprintf(stderr, "usage: helix16-checks [sines|steps]\n");
+    std::fprintf(stderr, "usage: helix16-checks [sines|steps|soft-extended]\n");
     return 2;
   }
   bool good = true;

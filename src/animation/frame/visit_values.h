@@ -38,7 +38,7 @@ inline float StoredAngle(float a, const AngleStep& step) {
   const Ext sum = Ext(a) + step.extended;
   const float stored = float(sum);
   if (stored <= kAngleLimit) return stored;
-  return float(sum - kTrueTurn * std::floor(sum / kTrueTurn));
+  return float(sum - kTrueTurn * ext::floor(sum / kTrueTurn));
 }
 
 // The same by way of double, branch-free: the double sum lies within 2.001 x 2^-53 of the exact
