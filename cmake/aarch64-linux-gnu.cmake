@@ -22,6 +22,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
-# The programs built run here through qemu-user, which finds the arm64 loader and libraries
-# under this root.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# The programs built run here through qemu-user. They take the loader and the C library of the
+# :arm64 packages, under / as for their other libraries: the cross compiler's root has a C
+# library of another build, and a loader from there with the :arm64 libc hangs at start.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)
