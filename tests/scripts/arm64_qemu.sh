@@ -25,7 +25,8 @@ for exe in "$arm/helix16" "$arm/helix16-replay" "$arm/helix16-bench"; do
   [ -x "$exe" ] || skip "no $exe (make arm64 builds it)"
 done
 for exe in "$native/helix16-replay" "$native/helix16-bench"; do
-  [ -x "$exe" ] || skip "no $exe"
+  # A cross build's own (its CTest runs the scripts too) does not run here.
+  "$exe" --version > /dev/null 2>&1 || skip "$exe does not run on this machine"
 done
 
 # The terminal harness: its tmux server, $work, fail and the pane's checks.
