@@ -13,8 +13,11 @@ ARM64_BUILD = build-arm64
 
 # ARCH=arm64 cross-builds (make build, make package) into build-arm64/ with Debian's cross
 # compiler; unset (or this machine's own), the build is for this machine.
+# An ARCH from the environment (some shells export one for other tools) is not taken.
 NATIVE_ARCH := $(shell dpkg --print-architecture 2> /dev/null)
-ARCH ?= $(NATIVE_ARCH)
+ifneq ($(origin ARCH),command line)
+ARCH := $(NATIVE_ARCH)
+endif
 ifeq ($(ARCH),$(NATIVE_ARCH))
 PACKAGE_DEPS := package
 else ifeq ($(ARCH),arm64)
