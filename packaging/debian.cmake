@@ -69,6 +69,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${HELIX16_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package (make package ARCH=arm64) is for the architecture it was built for, as
+# dpkg names the compiler's triplet; dpkg-shlibdeps takes its dependencies from the installed
+# :arm64 libraries that the executables link, as it does for a native build.
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endif()
 set(CPACK_STRIP_FILES ON)
 # Modes as policy wants them whatever the umask of whoever builds.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

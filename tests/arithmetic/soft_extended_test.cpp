@@ -1,7 +1,7 @@
 // SoftExt against the x87 where the compiler has it: every operation on every pair of a table of
 // special and boundary values, and on a hundred thousand random pairs each (the larger sweep is
 // helix16-checks soft-extended). Where there is no x87 only the compile-time values and the
-// platform-free parts are checked.
+// platform-free parts are checked, and with binary128 (arm64) the conversions through it.
 #include "arithmetic/soft_extended.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ constexpr uint64_t kTop = uint64_t(1) << 63;
 // The values the tests start from: zeros, the ends of the subnormals and of the normals, one,
 // infinities, NaNs of both kinds, and values on and beside the rounding boundaries of the
 // conversions to double and single (ties, overflow, underflow) and of whole numbers.
-std::vector<SoftExt> SpecialValues() {
+[[maybe_unused]] std::vector<SoftExt> SpecialValues() {
   const SoftExt positive[] = {
       SoftExt::FromBits(0, 0),                                     // 0
       SoftExt::FromBits(0, 1),                                     // smallest subnormal
@@ -248,6 +248,50 @@ static_assert((long long)(SoftExt(-7.9)) == -7);
 static_assert(SoftExt(0x1p-16445L) == std::numeric_limits<SoftExt>::denorm_min());
 static_assert(SoftExt(2 * 3.14159265358979323846264338327950288L) ==
               SoftExt::FromBits(0x4001, 0xC90FDAA22168C235));
+#endif
+
+#if __LDBL_MANT_DIG__ == 113 && __LDBL_MAX_EXP__ == 16384
+// Where long double is binary128 (arm64), the library's sines come through it: it holds every
+// extended value exactly, so the conversions go there and back unchanged, and from it they round
+// once to 64 bits, to nearest with ties to even.
+bool SameBits(SoftExt a, SoftExt b) {
+  return a.SignExponent() == b.SignExponent() && a.Significand() == b.Significand();
+}
+
+TEST(SoftExt, GoesThroughBinary128Unchanged) {
+  for (SoftExt v : SpecialValues()) {
+    if (v.IsNaN()) continue;  // binary128 keeps no x87 NaN payload
+    EXPECT_TRUE(SameBits(SoftExt(static_cast<long double>(v)), v)) << v;
+  }
+  EXPECT_EQ(static_cast<long double>(SoftExt::FromBits(0, 1)), 0x1p-16445L);
+  EXPECT_EQ(static_cast<long double>(SoftExt::FromBits(0x4001, 0xC90FDAA22168C235)),
+            0xC90FDAA22168C235p-61L);
+}
+
+TEST(SoftExt, RoundsBinary128OnceToNearestEven) {
+  const long double place = 0x1p-63L, least = 0x1p-112L;  // 1's last place in each format
+  struct Case {
+    const char* what;
+    long double value;
+    SoftExt expected;
+  } cases[] = {
+      {"1 + half a place: tie, to even", 1 + place / 2, SoftExt::FromBits(16383, kTop)},
+      {"just above it", 1 + place / 2 + least, SoftExt::FromBits(16383, kTop | 1)},
+      {"just below it", 1 + place / 2 - least, SoftExt::FromBits(16383, kTop)},
+      {"1 + 1.5 places: tie, to even", 1 + 3 * place / 2, SoftExt::FromBits(16383, kTop | 2)},
+      {"-(1 + 1.5 places)", -(1 + 3 * place / 2), SoftExt::FromBits(0x8000 | 16383, kTop | 2)},
+      {"2 - a quarter place: up to 2", 2 - place / 4, SoftExt::FromBits(16384, kTop)},
+      {"half the least subnormal: tie, to 0", 0x1p-16446L, SoftExt::FromBits(0, 0)},
+      {"above it: the least subnormal", 0x1p-16446L + 0x1p-16490L, SoftExt::FromBits(0, 1)},
+      {"1.5 least subnormals: tie, to 2", 0x3p-16446L, SoftExt::FromBits(0, 2)},
+      {"binary128's largest: past the last tie, to infinity",
+       std::numeric_limits<long double>::max(), SoftExt::Infinity(false)},
+      {"the largest finite", 0xFFFFFFFFFFFFFFFFp-63L * 0x1p16383L,
+       SoftExt::FromBits(0x7FFE, ~uint64_t(0))},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(SameBits(SoftExt(c.value), c.expected)) << c.what << ": " << SoftExt(c.value);
+}
 #endif
 
 TEST(SoftExt, KeepsTheSignOfZeros) {

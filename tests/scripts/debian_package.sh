@@ -64,24 +64,8 @@ for library in libsdl2 libncursesw libpng; do
   grep -q "\(^\|, \)$library" <<< "$depends" || fail "Depends names no $library: $depends"
 done
 
-expected="usr/bin/helix16-bench
-usr/bin/helix16-replay
-usr/games/helix16
-usr/share/applications/helix16.desktop
-usr/share/doc/helix16/changelog.gz
-usr/share/doc/helix16/copyright
-usr/share/icons/hicolor/128x128/apps/helix16.png
-usr/share/icons/hicolor/16x16/apps/helix16.png
-usr/share/icons/hicolor/22x22/apps/helix16.png
-usr/share/icons/hicolor/24x24/apps/helix16.png
-usr/share/icons/hicolor/256x256/apps/helix16.png
-usr/share/icons/hicolor/32x32/apps/helix16.png
-usr/share/icons/hicolor/48x48/apps/helix16.png
-usr/share/icons/hicolor/64x64/apps/helix16.png
-usr/share/lintian/overrides/helix16
-usr/share/man/man1/helix16-bench.1.gz
-usr/share/man/man1/helix16-replay.1.gz
-usr/share/man/man6/helix16.6.gz"
+# The files of the package, whatever its architecture (arm64_qemu.sh holds the arm64 one to them).
+expected=$(cat "$(dirname "$0")/lib/package_files.txt")
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | LC_ALL=C sort)
 [ "$files" = "$expected" ] || fail "the package holds:
 $files

@@ -182,6 +182,8 @@ int main(int argc, char** argv) {
 #if __LDBL_MANT_DIG__ == 64 && __LDBL_MAX_EXP__ == 16384
     return helix16::checks::SoftExtended(pairs, threads) ? 0 : 1;
 #else
+    (void)pairs;
+    (void)threads;
     std::printf("soft-extended: no x87 long double here to check against\n");
     return 0;
 #endif

@@ -1,7 +1,8 @@
 // The plan's vector pass: the first visits of particles 1..top side by side, by the double paths
 // of visit_values.h, in loops simple enough for the compiler's vectors. Built once for the
-// baseline processor and once for each wider vector unit, the widest this one has chosen at start;
-// all of them give the same bits, as every step is an IEEE operation rounded to nearest.
+// baseline processor (whatever vectors the target has, SSE2 on x86-64, NEON on arm64) and on
+// x86-64 once more for each wider vector unit, the widest this one has chosen at start; all of
+// them give the same bits, as every step is an IEEE operation rounded to nearest.
 //
 // This file is built without -ftrapping-math: nothing in the program reads or unmasks the
 // floating-point exceptions, and with it the compiler would not turn the lanes' selections into
@@ -257,8 +258,10 @@ using KeepPlotsFunction = void (*)(const FramePlan&, KeptPlots*);
            [&](auto span) { Lanes<decltype(span)>(store, slot, step, map, kept, top, plan); }); \
   }
 HELIX16_PASSES(Baseline)
+#if defined(__x86_64__)
 HELIX16_PASSES(Avx2, [[gnu::target("avx2")]])
 HELIX16_PASSES(Avx512, [[gnu::target("avx512f,avx512bw,avx512vl,avx512dq")]])
+#endif
 #undef HELIX16_PASSES
 
 struct LanesPath {
@@ -269,16 +272,20 @@ struct LanesPath {
 };
 const LanesPath kPaths[] = {
     {"baseline", LanesBaseline, KeepPlotsBaseline, [] { return true; }},
+#if defined(__x86_64__)
     {"avx2", LanesAvx2, KeepPlotsAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
     {"avx512", LanesAvx512, KeepPlotsAvx512,
      [] {
        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
      }},
+#endif
 };
 
 int Widest() {
+#if defined(__x86_64__)
   __builtin_cpu_init();  // also when asked before the library's constructors have run
+#endif
   int widest = 0;
   for (int k = 0; k < int(std::size(kPaths)); ++k)
     if (kPaths[k].runs()) widest = k;
