@@ -7,9 +7,6 @@
 #if HELIX16_HAVE_SDL2
 
 #include <SDL.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +21,8 @@
 #include "platform/keyboard.h"
 #include "platform/pace.h"
 #include "platform/screens/redraw_timing.h"
+#include "platform/screens/window_keys.h"
+#include "platform/screens/x_display.h"
 #include "platform/surface.h"
 
 namespace helix16::platform {
@@ -57,49 +56,6 @@ constexpr unsigned char kIconBmp[] = {
 #include "window_icon.inc"
 };
 
-// Why an X display could not be opened: for one on this machine, what connecting to its socket
-// says (no server there, or the server's refusal), else SDL's own words.
-std::string WhyNoX(const std::string& display) {
-  const std::string said = SDL_GetError();
-  const size_t colon = display.rfind(':');
-  const std::string host = colon == std::string::npos ? "" : display.substr(0, colon);
-  if (colon == std::string::npos || (!host.empty() && host != "unix")) return said;
-  const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return said;
-  const std::string path = "/tmp/.X11-unix/X" + number;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket < 0) return said;
-  const bool reached =
-      connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  const int error = errno;
-  close(socket);
-  if (!reached) return "no X server at " + path + ": " + std::strerror(error);
-  return "the X server there refused the connection";
-}
-
-bool IsModifier(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-    case SDLK_LALT:
-    case SDLK_RALT:
-    case SDLK_LGUI:
-    case SDLK_RGUI:
-    case SDLK_MODE:
-    case SDLK_CAPSLOCK:
-    case SDLK_NUMLOCKCLEAR:
-    case SDLK_SCROLLLOCK:
-      return true;
-    default:
-      return false;
-  }
-}
-
 class WindowScreen final : public Screen {
  public:
   ~WindowScreen() override { Close(); }
@@ -123,7 +79,7 @@ class WindowScreen final : public Screen {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       const std::string display = std::getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
       *reason = "cannot open display " + display + " (" +
-                (wayland ? std::string(SDL_GetError()) : WhyNoX(display)) + ")";
+                (wayland ? std::string(SDL_GetError()) : WhyNoX(display, SDL_GetError())) + ")";
       SDL_Quit();  // what the failed start set up (its D-Bus connection) goes with it
       return false;
     }
@@ -161,7 +117,7 @@ class WindowScreen final : public Screen {
 
   void Run(ScreenHost& host, const Surface& surface, KeySink& keys) override {
     shown_ = &surface;
-    keys_ = &keys;
+    keys_ = WindowKeys(&keys);
     bool dirty = true;  // something other than the surface asks for a presentation
     RedrawTiming redraw(Clock::now());
     while (!host.Ended()) {
@@ -187,7 +143,7 @@ class WindowScreen final : public Screen {
           return;
         }
       } while (SDL_PollEvent(&event) != 0);
-      FlushOtherKey();
+      keys_.Flush();
     }
   }
 
@@ -324,10 +280,10 @@ class WindowScreen final : public Screen {
         *dirty = true;
         break;
       case SDL_KEYDOWN:
-        Key(event.key);
+        if (keys_.Down(event.key)) ToggleFullScreen();
         break;
       case SDL_TEXTINPUT:
-        Text(event.text.text);
+        keys_.Text(event.text.text);
         break;
       default:
         break;
@@ -335,51 +291,11 @@ class WindowScreen final : public Screen {
     return true;
   }
 
-  void Key(const SDL_KeyboardEvent& key) {
-    FlushOtherKey();
-    const SDL_Keycode code = key.keysym.sym;
-    const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
-    if (enter && (key.keysym.mod & KMOD_ALT) != 0) {
-      if (key.repeat == 0) ToggleFullScreen();
-      return;
-    }
-    if (code == SDLK_F9) {
-      keys_->Press(kKeyF9);
-    } else if (code == SDLK_F10) {
-      keys_->Press(kKeyF10);
-    } else if (code == SDLK_BACKSPACE) {
-      keys_->Press(kKeyBackspace);
-    } else if (enter) {
-      keys_->Press(kKeyEnter);
-    } else if (!IsModifier(code)) {
-      // Text keys arrive again as SDL_TEXTINPUT right behind this event; a key that brings no
-      // printable character counts as some other key.
-      otherKey_ = true;
-    }
-  }
-
-  void Text(const char* text) {
-    bool printable = false;
-    for (const char* c = text; *c != '\0'; ++c) {
-      if (*c >= ' ' && *c <= '~') {
-        keys_->Press(*c);
-        printable = true;
-      }
-    }
-    if (printable) otherKey_ = false;
-  }
-
-  void FlushOtherKey() {
-    if (otherKey_) keys_->Press(kKeyOther);
-    otherKey_ = false;
-  }
-
-  const Surface* shown_ = nullptr;  // what Run shows, and where its keys go
-  KeySink* keys_ = nullptr;
+  const Surface* shown_ = nullptr;  // what Run shows
+  WindowKeys keys_;                 // where the keys Run is given go
   std::mutex wakeMutex_;
   bool initialised_ = false;  // written under wakeMutex_ once Run can be woken
   bool visible_ = true;
-  bool otherKey_ = false;         // a key went down whose text, if any, has not arrived yet
   int titleRung_ = kUnpacedRung;  // the pace the title names
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
