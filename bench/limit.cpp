@@ -52,7 +52,7 @@ void ReplayClipped(const Circle& c) {
 LimitResult RunLimit(float pointsPerColor, double seconds, int recorded) {
   static Surface screen;  // only for placing the circles
   screen.SelectGraphicsMode();
-  screen.SetWindow(-320, -240, 319, 239);
+  screen.SetWindow(kProgramWindow);
   static reference::PlainRules rules;
   rules = reference::PlainRules{};
   rules.count = pointsPerColor;

@@ -27,7 +27,7 @@ namespace {
 void Prepare(float count) {
   platform::events.Reset();
   platform::surface.SelectGraphicsMode();
-  platform::surface.SetWindow(-320, -240, 319, 239);
+  platform::surface.SetWindow(kProgramWindow);
   ResetProgramState();
   pointsPerColor = count;
   pi = kProgramPi;

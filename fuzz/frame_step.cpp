@@ -151,9 +151,9 @@ float AnyCount(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::surface.SelectGraphicsMode();
-  platform::surface.SetWindow(-320, -240, 319, 239);
+  platform::surface.SetWindow(kProgramWindow);
   plainScreen.SelectGraphicsMode();
-  plainScreen.SetWindow(-320, -240, 319, 239);
+  plainScreen.SetWindow(kProgramWindow);
   return 0;
 }
 

@@ -2,8 +2,8 @@
 // that the tests, the fuzz targets and the benchmark's limit hold the program against: the layout,
 // the frame and DrawPoint, every expression in extended precision rounded once where it is stored,
 // a sine and a cosine from the library for every position, nothing remembered from one call to the
-// next. It draws on a screen of its own and can note what is visible at every safe point the rules
-// put in a frame.
+// next. It draws on a screen of its own, or by its own window mapping and midpoint walk on a frame
+// of bytes, and can note what is visible at every safe point the rules put in a frame.
 #pragma once
 
 #include <cmath>
@@ -39,6 +39,63 @@ class PlainRules {
 
   static int Nearest(Ext v) { return static_cast<int>(std::nearbyint(v)); }
 
+  // The projection of a point onto the window.
+  static float ScreenX(float x, float y) { return float(Ext(x) / (50 - Ext(y)) * 600); }
+  static float ScreenY(float y, float z) { return float(Ext(z) / (50 - Ext(y)) * 400 + 10); }
+
+  // A window as it is set, or none: then a coordinate is a pixel's.
+  struct Window {
+    bool set = false;
+    platform::LogicalWindow corners = {};
+  };
+
+  // The pixel of a mapped coordinate, rounded once, held to 2^24 either side so that it stays an
+  // int.
+  static int Pixel(Ext value) {
+    value = std::nearbyint(value);
+    if (!(value >= -(1 << 24))) return -(1 << 24);
+    if (value > (1 << 24)) return 1 << 24;
+    return static_cast<int>(value);
+  }
+  static int Column(const Window& w, float x) {
+    const platform::LogicalWindow& c = w.corners;
+    if (!w.set) return Pixel(x);
+    return Pixel((Ext(x) - c.x1) * (platform::kWidth - 1) / (Ext(c.x2) - c.x1));
+  }
+  static int Row(const Window& w, float y) {
+    const platform::LogicalWindow& c = w.corners;
+    if (!w.set) return Pixel(y);
+    return Pixel((Ext(c.y2) - y) * (platform::kHeight - 1) / (Ext(c.y2) - c.y1));
+  }
+
+  // The outline of a circle on a frame of kWidth x kHeight bytes: the pixel radius the radius
+  // scaled like a column, then the midpoint walk about the centre pixel, pixels off the screen
+  // skipped.
+  static void Circle(uint8_t* pixels, const Window& w, float x, float y, float radius,
+                     int attribute) {
+    const platform::LogicalWindow& c = w.corners;
+    Ext scaled = radius;
+    if (w.set) scaled = scaled * (platform::kWidth - 1) / (Ext(c.x2) - c.x1);
+    const int r = Nearest(scaled);
+    const long cx = Column(w, x), cy = Row(w, y);
+    auto set = [&](long px, long py) {
+      if (px >= 0 && px < platform::kWidth && py >= 0 && py < platform::kHeight)
+        pixels[py * platform::kWidth + px] = static_cast<uint8_t>(attribute);
+    };
+    int dx = 0, dy = r, d = 1 - r;
+    for (;;) {
+      set(cx + dx, cy + dy), set(cx - dx, cy + dy), set(cx + dx, cy - dy), set(cx - dx, cy - dy);
+      set(cx + dy, cy + dx), set(cx - dy, cy + dx), set(cx + dy, cy - dx), set(cx - dy, cy - dx);
+      if (dx >= dy) break;
+      if (d >= 0) {
+        d += 2 - 2 * dy;
+        --dy;
+      }
+      d += 2 * dx + 3;
+      ++dx;
+    }
+  }
+
   void Layout() {
     const float c = 0.1f;
     for (float g = 0; g <= 3; g = float(Ext(g) + 1)) {
@@ -59,9 +116,9 @@ class PlainRules {
 
   void DrawPoint(float x, float y, float z, float c) {
     Mark();
-    const float sx = float(Ext(x) / (50 - Ext(y)) * 600);
+    const float sx = ScreenX(x, y);
     Mark();
-    const float sy = float(Ext(z) / (50 - Ext(y)) * 400 + 10);
+    const float sy = ScreenY(y, z);
     Mark();
     if (!(sx > -320 && sx < 319 && sy > -240 && sy < 239 && y > -18)) return;
     Mark();

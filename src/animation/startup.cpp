@@ -46,7 +46,7 @@ void RunProgram() {
   SafePoint();
   framesDrawn = 0;  // 10.
   SafePoint();
-  surface.SetWindow(-320, -240, 319, 239);  // 11. y grows upward
+  surface.SetWindow(kProgramWindow);  // 11. y grows upward
   SafePoint();
   pointsPerColor = platform::ReadNumber("Points of each color(max 100)", FitsTheStore);  // 12.
   SafePoint();

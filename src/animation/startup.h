@@ -1,6 +1,8 @@
 // The program's spine: the start-up sequence and the endless main loop.
 #pragma once
 
+#include "platform/window_map.h"
+
 namespace helix16 {
 
 extern float pointsPerColor;  // the answer to the start-up prompt
@@ -9,6 +11,9 @@ extern double pi;             // kProgramPi from step 15 on
 // The program's pi: 3.1415 as a single, widened to double. Neither the true pi nor the double
 // nearest to 3.1415; every angle of the system is worked out with it.
 inline constexpr double kProgramPi = 3.1414999961853027;
+
+// The window step 11 sets: one unit a pixel, the origin at the centre of the screen, y upward.
+inline constexpr platform::LogicalWindow kProgramWindow{-320, -240, 319, 239};
 
 inline constexpr int kStartupPalette[16][3] = {
     // red, green, blue on the 0..63 scale

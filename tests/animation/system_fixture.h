@@ -20,7 +20,7 @@ class SystemFixture : public ::testing::Test {
   void SetUp() override {
     platform::events.Reset();
     platform::surface.SelectGraphicsMode();
-    platform::surface.SetWindow(-320, -240, 319, 239);
+    platform::surface.SetWindow(kProgramWindow);
     ResetProgramState();
     pi = kProgramPi;
   }

@@ -1,8 +1,8 @@
 // Tests of the display surface: window mapping and its rounding, circles (their exact pixels,
 // clipping, radius rounding), the palette, the text grid with line fitting and the scroll of
 // rows 1 to 29, and the fatal failures of bad arguments. Relies on surface.h, text_readback.h (to
-// read the text back off the pixels), program.h (Fatal, runStatus) and events.h (to undo the
-// shutdown that a fatal failure performs).
+// read the text back off the pixels), program.h (Fatal, runStatus), events.h (to undo the
+// shutdown that a fatal failure performs) and startup.h (the program's window).
 #include "platform/surface.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "animation/startup.h"
 #include "platform/events.h"
 #include "platform/program.h"
 #include "platform/text_readback.h"
@@ -315,21 +316,21 @@ TEST_F(SurfaceTest, ASpotDrawnLaterDrawsWhatTheCircleWouldThen) {
 // that size whose edges are not whole is mapped the long way, to the same pixels.
 TEST_F(SurfaceTest, UnitWindowsPlaceCirclesAsTheMappingDoes) {
   struct Case {
-    float x1, y1, x2, y2;
+    LogicalWindow window;
     float x, y;
     int column, row;
   } cases[] = {
-      {0, 0, 639, 479, 100.5f, 200, 100, 279},     // a tie: to even
-      {0, 0, 639, 479, 101.5f, 200.5f, 102, 278},  // ties both ways
-      {-100, -200, 539, 279, 0, 0, 100, 279},
-      {-100.5f, -200, 538.5f, 279, 0, 0, 100, 279},  // 100.5: a tie, to even, the long way
-      {-320, -240, 319, 239, -0.25f, 10.75f, 320, 228},
+      {{0, 0, 639, 479}, 100.5f, 200, 100, 279},     // a tie: to even
+      {{0, 0, 639, 479}, 101.5f, 200.5f, 102, 278},  // ties both ways
+      {{-100, -200, 539, 279}, 0, 0, 100, 279},
+      {{-100.5f, -200, 538.5f, 279}, 0, 0, 100, 279},  // 100.5: a tie, to even, the long way
+      {kProgramWindow, -0.25f, 10.75f, 320, 228},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << "window " << c.x1 << ", " << c.y1 << " point " << c.x << ", " << c.y);
+    SCOPED_TRACE(::testing::Message() << "window " << c.window.x1 << ", " << c.window.y1
+                                      << " point " << c.x << ", " << c.y);
     surface.SelectGraphicsMode();
-    surface.SetWindow(c.x1, c.y1, c.x2, c.y2);
+    surface.SetWindow(c.window);
     EXPECT_EQ(surface.MapX(c.x), c.column);
     EXPECT_EQ(surface.MapY(c.y), c.row);
     surface.DrawCircle(c.x, c.y, 2, 7);

@@ -1,12 +1,14 @@
 // Tests of the surface's text layer: which cells printing, clearing and scrolling leave in it,
-// that circles never touch it, and the view that paints it over the pixels. Relies on surface.h
-// and on the font (GlyphRow) for the exact cells of the view.
+// that circles never touch it, and the view that paints it over the pixels. Relies on surface.h,
+// on the font (GlyphRow) for the exact cells of the view and on startup.h for the program's
+// window.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "animation/startup.h"
 #include "platform/font.h"
 #include "platform/surface.h"
 
@@ -130,7 +132,7 @@ TEST_F(TextLayerTest, PrintingClearingAndScrolling) {
 }
 
 TEST_F(TextLayerTest, CirclesChangeThePixelsButNotTheLayer) {
-  surface.SetWindow(-320, -240, 319, 239);
+  surface.SetWindow(kProgramWindow);
   surface.Print("FPS:   60.00");
   for (int x = -320; x < -220; x += 3) surface.DrawCircle(static_cast<float>(x), 232, 4, 7);
   EXPECT_EQ(LayerRow(1), Padded("FPS:   60.00"));
@@ -142,7 +144,7 @@ TEST_F(TextLayerTest, CirclesChangeThePixelsButNotTheLayer) {
 }
 
 TEST_F(TextLayerTest, TheViewPaintsEveryLayerCellAsPrintedAndThePixelsElsewhere) {
-  surface.SetWindow(-320, -240, 319, 239);
+  surface.SetWindow(kProgramWindow);
   surface.Locate(3, 1);
   surface.Print("Press <F9> to hide statistics.");
   // Circles over the text, one over an empty cell of the same row and one mid-screen.

@@ -197,7 +197,7 @@ TEST_F(DrawPointTest, KeptPlotUnderAnOldWindowDrawsAsAFreshPoint) {
   } points[] = {{0, 0, 0}, {-8.5f, 12.5f, -3}, {19.875f, -10, 21.46874f}, {3, 19.99999f, 5}};
   for (const auto& p : points) {
     SCOPED_TRACE(::testing::Message() << "x " << p.x << " y " << p.y << " z " << p.z);
-    platform::surface.SetWindow(-320, -240, 319, 239);
+    platform::surface.SetWindow(kProgramWindow);
     Plots<1> plots;
     const platform::SpotMap map = platform::surface.Spots();
     if (!plots.TryPlot(0, p.x, p.y, p.z, map)) plots.PlotLongWay(0, p.x, p.y, p.z, map);

@@ -1,6 +1,6 @@
-// The drawing of a point, from the space to the pixels, against a plain rendition of its rules
-// written here: the projections in extended precision, the window mapping and the pixel radius
-// by the extended expressions rounded with nearbyintl, and the midpoint walk of the outline.
+// The drawing of a point, from the space to the pixels, against the reference's plain rendition of
+// its rules: the projections in extended precision, the window mapping and the pixel radius by
+// the extended expressions rounded with nearbyint, and the midpoint walk of the outline.
 // The inputs are the ones where the faster ways could part from the rules: projections exactly
 // halfway between two singles, points just beside the view's bounds, window coordinates at and
 // next to halves, and circles of every radius at and beyond the edges of the screen.
@@ -13,8 +13,9 @@
 #include <random>
 #include <vector>
 
+#include "animation/startup.h"
 #include "animation/system_fixture.h"
-#include "arithmetic/extended.h"
+#include "plain_rules.h"
 #include "platform/surface.h"
 #include "rendering/draw_point.h"
 #include "stats/stats.h"
@@ -49,70 +50,8 @@ std::vector<float> Around(float v, int steps) {
 }
 
 // The rules, plainly.
-float PlainScreenX(float x, float y) {
-  return float(Ext(x) / (50 - Ext(y)) * 600);
-}
-float PlainScreenY(float y, float z) {
-  return float(Ext(z) / (50 - Ext(y)) * 400 + 10);
-}
-
-struct Window {
-  bool set;
-  float x1, y1, x2, y2;
-};
-constexpr Window kProgramWindow{true, -320, -240, 319, 239};
-
-int PlainPixel(Ext value) {
-  value = ext::rint(value);
-  if (!(value >= -(1 << 24))) return -(1 << 24);
-  if (value > (1 << 24)) return 1 << 24;
-  return static_cast<int>(value);
-}
-int PlainColumn(const Window& w, float x) {
-  if (!w.set) return PlainPixel(x);
-  return PlainPixel((Ext(x) - w.x1) * (kWidth - 1) / (Ext(w.x2) - w.x1));
-}
-int PlainRow(const Window& w, float y) {
-  if (!w.set) return PlainPixel(y);
-  return PlainPixel((Ext(w.y2) - y) * (kHeight - 1) / (Ext(w.y2) - w.y1));
-}
-
-// The outline: pixel radius the radius scaled like a column, then the midpoint walk, pixels off
-// the screen skipped.
-void PlainCircle(Pixels& pixels, const Window& w, float x, float y, float radius, int attribute) {
-  Ext scaled = radius;
-  if (w.set) scaled = scaled * (kWidth - 1) / (Ext(w.x2) - w.x1);
-  const int r = static_cast<int>(ext::rint(scaled));
-  const int cx = PlainColumn(w, x), cy = PlainRow(w, y);
-  auto set = [&](long px, long py) {
-    if (px >= 0 && px < kWidth && py >= 0 && py < kHeight)
-      pixels[py * kWidth + px] = static_cast<uint8_t>(attribute);
-  };
-  int dx = 0, dy = r, d = 1 - r;
-  for (;;) {
-    set(long(cx) + dx, long(cy) + dy), set(long(cx) - dx, long(cy) + dy);
-    set(long(cx) + dx, long(cy) - dy), set(long(cx) - dx, long(cy) - dy);
-    set(long(cx) + dy, long(cy) + dx), set(long(cx) - dy, long(cy) + dx);
-    set(long(cx) + dy, long(cy) - dx), set(long(cx) - dy, long(cy) - dx);
-    if (dx >= dy) break;
-    if (d >= 0) {
-      d += 2 - 2 * dy;
-      --dy;
-    }
-    d += 2 * dx + 3;
-    ++dx;
-  }
-}
-
-// DrawPoint by the rules: the five view tests, the radius by depth, the count, the circle.
-void PlainDrawPoint(Pixels& pixels, double& circles, float x, float y, float z, float c) {
-  const float sx = PlainScreenX(x, y), sy = PlainScreenY(y, z);
-  if (!(sx > -320 && sx < 319 && sy > -240 && sy < 239 && y > -18)) return;
-  float dotRadius = float(ext::floor((Ext(y) + 20) / 10));
-  if (dotRadius < 0) dotRadius = 0;
-  circles = double(Ext(circles) + 1);
-  PlainCircle(pixels, kProgramWindow, sx, sy, dotRadius, static_cast<int>(std::nearbyint(c)));
-}
+using Plain = reference::PlainRules;
+constexpr Plain::Window kWindow{true, kProgramWindow};
 
 Pixels Screen() {
   Pixels pixels(kWidth * kHeight);
@@ -151,7 +90,7 @@ TEST_F(PlottingExactness, ProjectionsHalfwayBetweenSinglesFollowExtendedArithmet
   for (const Case& c : cases) {
     const float v = FromBits(c.value), y = FromBits(c.depth);
     SCOPED_TRACE(::testing::Message() << (c.vertical ? "z " : "x ") << v << ", depth " << y);
-    const float expected = c.vertical ? PlainScreenY(y, v) : PlainScreenX(v, y);
+    const float expected = c.vertical ? Plain::ScreenY(y, v) : Plain::ScreenX(v, y);
     const float got = c.vertical ? ScreenY(0, y, v) : ScreenX(v, y, 0);
     EXPECT_TRUE(SameBits(got, expected)) << got << " instead of " << expected;
     const double inDouble =
@@ -164,8 +103,8 @@ TEST_F(PlottingExactness, ProjectionsHalfwayBetweenSinglesFollowExtendedArithmet
   for (int k = 0; k < 400000; ++k) {
     const float v = coordinates(random);
     for (float y : {0.0f, 20.0f, -10.0f, 10.0f, 2.0f}) {
-      ASSERT_TRUE(SameBits(ScreenX(v, y, 0), PlainScreenX(v, y))) << v << ", " << y;
-      ASSERT_TRUE(SameBits(ScreenY(0, y, v), PlainScreenY(y, v))) << v << ", " << y;
+      ASSERT_TRUE(SameBits(ScreenX(v, y, 0), Plain::ScreenX(v, y))) << v << ", " << y;
+      ASSERT_TRUE(SameBits(ScreenY(0, y, v), Plain::ScreenY(y, v))) << v << ", " << y;
     }
   }
 }
@@ -180,7 +119,7 @@ TEST_F(PlottingExactness, ProjectionsOfAnyPointFollowExtendedArithmetic) {
     if (k % 16 == 1) z = FromBits(bits(random));
     if (k % 64 == 2) y = FromBits(bits(random));
     const float sx = ScreenX(x, y, z), sy = ScreenY(x, y, z);
-    const float px = PlainScreenX(x, y), py = PlainScreenY(y, z);
+    const float px = Plain::ScreenX(x, y), py = Plain::ScreenY(y, z);
     ASSERT_TRUE(SameBits(sx, px) || (std::isnan(sx) && std::isnan(px))) << x << ", " << y;
     ASSERT_TRUE(SameBits(sy, py) || (std::isnan(sy) && std::isnan(py))) << y << ", " << z;
   }
@@ -207,14 +146,20 @@ TEST_F(PlottingExactness, PointsBesideTheViewBoundsArePlottedByTheRules) {
   for (float x : Around(-1.375f, 2)) points.push_back({x, 0, -0.0625f});
 
   Pixels expected(kWidth * kHeight);
-  double expectedCircles = circlesDrawn;
+  // DrawPoint by the rules, its circles drawn by the rules too, on `expected`.
+  Plain plain;
+  plain.circlesDrawn = circlesDrawn;
+  plain.circleContext = &expected;
+  plain.circle = [](float sx, float sy, float radius, int attribute, void* context) {
+    Plain::Circle(static_cast<Pixels*>(context)->data(), kWindow, sx, sy, radius, attribute);
+  };
   float attribute = 1;
   for (const Point& p : points) {
     SCOPED_TRACE(::testing::Message() << "(" << p.x << ", " << p.y << ", " << p.z << ")");
     attribute = attribute >= 15 ? 1 : attribute + 1;
     DrawPoint(p.x, p.y, p.z, attribute);
-    PlainDrawPoint(expected, expectedCircles, p.x, p.y, p.z, attribute);
-    ASSERT_EQ(circlesDrawn, expectedCircles);
+    plain.DrawPoint(p.x, p.y, p.z, attribute);
+    ASSERT_EQ(circlesDrawn, plain.circlesDrawn);
     ASSERT_TRUE(SamePixels(Screen(), expected));
   }
 }
@@ -243,28 +188,30 @@ std::vector<float> Coordinates() {
   return values;
 }
 
-constexpr Window kWindows[] = {
-    kProgramWindow,
-    {false, 0, 0, 0, 0},                 // none: physical pixels
-    {true, 0, 0, 319.5f, 239.5f},        // half a unit a pixel
-    {true, -100.25f, -50, 100, 50.75f},  // neither scale whole
-    {true, -320, -240, 319, 240},        // the program's columns, other rows
+constexpr Plain::Window kWindows[] = {
+    kWindow,
+    {false, {0, 0, 0, 0}},                 // none: physical pixels
+    {true, {0, 0, 319.5f, 239.5f}},        // half a unit a pixel
+    {true, {-100.25f, -50, 100, 50.75f}},  // neither scale whole
+    // the program's columns, other rows
+    {true, {kProgramWindow.x1, kProgramWindow.y1, kProgramWindow.x2, kProgramWindow.y2 + 1}},
 };
 
-void Select(const Window& w) {
+void Select(const Plain::Window& w) {
   platform::surface.SelectGraphicsMode();
-  if (w.set) platform::surface.SetWindow(w.x1, w.y1, w.x2, w.y2);
+  if (w.set) platform::surface.SetWindow(w.corners);
 }
 
 TEST_F(PlottingExactness, WindowMappingFollowsTheExtendedExpression) {
   const std::vector<float> values = Coordinates();
-  for (const Window& w : kWindows) {
-    SCOPED_TRACE(::testing::Message() << "window " << w.x1 << ", " << w.y1 << ", " << w.x2 << ", "
-                                      << w.y2 << (w.set ? "" : " (none)"));
+  for (const Plain::Window& w : kWindows) {
+    SCOPED_TRACE(::testing::Message()
+                 << "window " << w.corners.x1 << ", " << w.corners.y1 << ", " << w.corners.x2
+                 << ", " << w.corners.y2 << (w.set ? "" : " (none)"));
     Select(w);
     for (float v : values) {
-      ASSERT_EQ(platform::surface.MapX(v), PlainColumn(w, v)) << "x " << v;
-      ASSERT_EQ(platform::surface.MapY(v), PlainRow(w, v)) << "y " << v;
+      ASSERT_EQ(platform::surface.MapX(v), Plain::Column(w, v)) << "x " << v;
+      ASSERT_EQ(platform::surface.MapY(v), Plain::Row(w, v)) << "y " << v;
     }
   }
 }
@@ -280,9 +227,10 @@ TEST_F(PlottingExactness, CirclesSetTheWalksPixelsInEveryWindow) {
   std::mt19937 random(47);
   std::uniform_real_distribution<float> across(-360, 360), upDown(-280, 280), anyRadius(0, 15);
   std::uniform_int_distribution<int> attributes(0, 15), halves(-700, 700);
-  for (const Window& w : kWindows) {
-    SCOPED_TRACE(::testing::Message() << "window " << w.x1 << ", " << w.y1 << ", " << w.x2 << ", "
-                                      << w.y2 << (w.set ? "" : " (none)"));
+  for (const Plain::Window& w : kWindows) {
+    SCOPED_TRACE(::testing::Message()
+                 << "window " << w.corners.x1 << ", " << w.corners.y1 << ", " << w.corners.x2
+                 << ", " << w.corners.y2 << (w.set ? "" : " (none)"));
     Select(w);
     Pixels expected(kWidth * kHeight);
     for (int k = 0; k < 6000; ++k) {
@@ -293,7 +241,7 @@ TEST_F(PlottingExactness, CirclesSetTheWalksPixelsInEveryWindow) {
       const float radius = k % 3 == 0 ? anyRadius(random) : radii[k % radii.size()];
       const int attribute = attributes(random);
       platform::surface.DrawCircle(x, y, radius, attribute);
-      PlainCircle(expected, w, x, y, radius, attribute);
+      Plain::Circle(expected.data(), w, x, y, radius, attribute);
       if (k % 50 == 49) {
         ASSERT_TRUE(SamePixels(Screen(), expected))
             << "after circle " << k << ": (" << x << ", " << y << ") radius " << radius;

@@ -68,7 +68,7 @@ class StatsTest : public ::testing::Test {
     platform::events.Reset();
     platform::keyboard.Reset();
     platform::surface.SelectGraphicsMode();
-    platform::surface.SetWindow(-320, -240, 319, 239);
+    platform::surface.SetWindow(kProgramWindow);
     ResetProgramState();
     platform::runStatus.fatal = false;
     platform::runStatus.fatalMessage.clear();

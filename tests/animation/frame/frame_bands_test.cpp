@@ -52,7 +52,7 @@ void ToggleStatsAndMoveWindow() {
   if (away)
     platform::surface.SetWindow(-300, -250, 339, 229);
   else
-    platform::surface.SetWindow(-320, -240, 319, 239);
+    platform::surface.SetWindow(kProgramWindow);
 }
 
 class FrameBandsTest : public testing::SideBySideFixture {

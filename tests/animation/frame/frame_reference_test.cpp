@@ -59,7 +59,7 @@ class FrameReferenceTest : public testing::SystemFixture {
   void SetUp() override {
     SystemFixture::SetUp();
     referenceScreen.SelectGraphicsMode();
-    referenceScreen.SetWindow(-320, -240, 319, 239);
+    referenceScreen.SetWindow(kProgramWindow);
     ref_ = Reference{};
     ref_.screen = &referenceScreen;
   }

@@ -95,7 +95,7 @@ class FrameSafePointsTest : public testing::SystemFixture {
   void SetUp() override {
     SystemFixture::SetUp();
     referenceScreen.SelectGraphicsMode();
-    referenceScreen.SetWindow(-320, -240, 319, 239);
+    referenceScreen.SetWindow(kProgramWindow);
     ref_ = Reference{};
   }
   void TearDown() override {

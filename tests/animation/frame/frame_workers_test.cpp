@@ -68,7 +68,7 @@ void ToggleStatsAndMoveWindow() {
   if (moved)
     platform::surface.SetWindow(-300, -250, 339, 229);
   else
-    platform::surface.SetWindow(-320, -240, 319, 239);
+    platform::surface.SetWindow(kProgramWindow);
 }
 
 // One run side by side: each is a test of its own, so that the runs share the machine's cores.

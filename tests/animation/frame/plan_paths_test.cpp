@@ -53,7 +53,7 @@ TEST_F(PlanPathsTest, EveryPathThisMachineRunsFollowsTheRules) {
       SetUp();
       UsePlanPath(path);
       plainScreen.SelectGraphicsMode();
-      plainScreen.SetWindow(-320, -240, 319, 239);
+      plainScreen.SetWindow(kProgramWindow);
       reference::PlainRules rules;
       rules.screen = &plainScreen;
       rules.count = pointsPerColor = count;
