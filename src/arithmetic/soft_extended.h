@@ -248,318 +248,60 @@ class SoftExt {
   // The exact value (high + low / 2^64) x 2^(exponent - kBias - 63) with the sign, `high` having
   // its top bit set (or high and low both 0), the last bit of `low` standing for any bits below
   // it: rounded once to the format, subnormal or infinite as it falls.
-  static constexpr SoftExt Rounded(bool negative, int32_t exponent, uint64_t high, uint64_t low) {
-    if (exponent < 1) {
-      const int32_t shift = 1 - exponent;
-      if (shift >= 128) {
-        low = (high | low) != 0;
-        high = 0;
-      } else if (shift >= 64) {
-        const uint64_t lost = shift == 64 ? low : low | (high << (128 - shift));
-        low = (high >> (shift - 64)) | (lost != 0);
-        high = 0;
-      } else {
-        const uint64_t lost = low << (64 - shift);
-        low = (high << (64 - shift)) | (low >> shift) | (lost != 0);
-        high >>= shift;
-      }
-      exponent = 0;
-    }
-    const bool up = low > kIntegerBit || (low == kIntegerBit && (high & 1));
-    if (up) {
-      ++high;
-      if (high == 0) {  // carried out of the top: 2^64 is 2^63 one exponent up
-        high = kIntegerBit;
-        ++exponent;
-      } else if (exponent == 0 && high == kIntegerBit) {  // a subnormal rounded up to normal
-        exponent = 1;
-      }
-    }
-    if (exponent >= kExponentMask) return Infinity(negative);
-    return FromBits(uint16_t(negative << 15 | exponent), high);
-  }
+  static constexpr SoftExt Rounded(bool negative, int32_t exponent, uint64_t high, uint64_t low);
 
-  static constexpr SoftExt FromInteger(bool negative, uint64_t magnitude) {
-    if (magnitude == 0) return FromBits(0, 0);
-    const int zeros = std::countl_zero(magnitude);
-    return FromBits(uint16_t(negative << 15 | (kBias + 63 - zeros)), magnitude << zeros);
-  }
+  static constexpr SoftExt FromInteger(bool negative, uint64_t magnitude);
 
   // A binary interchange format with kFraction fraction bits and kExponentBits exponent bits,
   // widened exactly; a signalling NaN is made quiet.
   template <int kFraction, int kExponentBits>
-  static constexpr SoftExt FromBinary(uint64_t bits) {
-    constexpr int kMax = (1 << kExponentBits) - 1, kOwnBias = kMax >> 1;
-    const bool negative = (bits >> (kFraction + kExponentBits)) & 1;
-    const int exponent = int(bits >> kFraction) & kMax;
-    const uint64_t fraction = bits & ((uint64_t(1) << kFraction) - 1);
-    const uint16_t sign = uint16_t(negative << 15);
-    if (exponent == kMax) {
-      if (fraction == 0) return Infinity(negative);
-      return FromBits(sign | kExponentMask, kIntegerBit | kQuietBit | fraction << (63 - kFraction));
-    }
-    if (exponent == 0) {
-      if (fraction == 0) return FromBits(sign, 0);
-      const int zeros = std::countl_zero(fraction);  // subnormal: normal here
-      return FromBits(uint16_t(sign | (kBias - kOwnBias + 1 - (zeros - (63 - kFraction)))),
-                      fraction << zeros);
-    }
-    return FromBits(uint16_t(sign | (exponent - kOwnBias + kBias)),
-                    kIntegerBit | fraction << (63 - kFraction));
-  }
+  static constexpr SoftExt FromBinary(uint64_t bits);
 
   // Rounded once to that format, as its bits.
   template <int kFraction, int kExponentBits>
-  constexpr uint64_t ToBinary() const {
-    constexpr int kMax = (1 << kExponentBits) - 1, kOwnBias = kMax >> 1;
-    const uint64_t sign = uint64_t(SignBit()) << (kFraction + kExponentBits);
-    const uint64_t infinity = sign | uint64_t(kMax) << kFraction;
-    if (Exponent() == kExponentMask) {
-      if (IsInf()) return infinity;
-      return infinity | uint64_t(1) << (kFraction - 1) |
-             ((significand_ & ~kIntegerBit) >> (63 - kFraction));
-    }
-    if (significand_ == 0) return sign;
-    // Normalised: the value is m x 2^(e - 63), m's top bit set.
-    const int zeros = std::countl_zero(significand_);
-    const uint64_t m = significand_ << zeros;
-    const int e = (Exponent() == 0 ? 1 : Exponent()) - kBias - zeros;
-    if (e > kOwnBias) return infinity;
-    // Bits of m below the target's last place: 63 - kFraction for a normal result, more for a
-    // subnormal one.
-    const int least = 1 - kOwnBias;
-    const int shift = (63 - kFraction) + (e < least ? least - e : 0);
-    if (shift > 64) return sign;  // below half the least subnormal
-    const uint64_t kept = shift == 64 ? 0 : m >> shift;
-    const uint64_t rest = shift == 64 ? m : m << (64 - shift);  // the bits cut, at the top
-    const uint64_t rounded = kept + (rest > kIntegerBit || (rest == kIntegerBit && (kept & 1)));
-    // A normal result's integer bit adds 1 to the exponent field; a carry out of the significand
-    // moves it on once more, to infinity past the top.
-    const uint64_t field = e < least ? 0 : uint64_t(e + kOwnBias - 1);
-    const uint64_t magnitude = (field << kFraction) + rounded;
-    return magnitude >= uint64_t(kMax) << kFraction ? infinity : sign | magnitude;
-  }
+  constexpr uint64_t ToBinary() const;
 
   // Where long double is the x87's the bits are copied at run time; elsewhere, and for the
   // compiler, the value is taken apart by powers of two, each step exact.
   static constexpr bool kLongDoubleIsOurs = __LDBL_MANT_DIG__ == 64 && __LDBL_MAX_EXP__ == 16384;
 
-  static constexpr SoftExt FromLongDouble(long double v) {
-    if constexpr (kLongDoubleIsOurs) {
-      if (!std::is_constant_evaluated()) {
-        SoftExt bits;
-        std::memcpy(&bits.significand_, &v, 8);
-        std::memcpy(&bits.signExponent_, reinterpret_cast<const char*>(&v) + 8, 2);
-        return bits;
-      }
-    }
-    const bool negative = __builtin_copysignl(1.0L, v) < 0;  // -0 and a NaN's sign too
-    if (v != v) return FromBits(uint16_t(negative << 15 | kExponentMask), kIntegerBit | kQuietBit);
-    if (v == 0) return FromBits(uint16_t(negative << 15), 0);
-    long double x = negative ? -v : v;
-    if (x > std::numeric_limits<long double>::max()) return Infinity(negative);
-    // x into [1, 2) by powers of two, each step exact.
-    int32_t exponent = kBias;
-    for (; x >= 0x1p512L; exponent += 512) x *= 0x1p-512L;
-    for (; x < 0x1p-512L; exponent -= 512) x *= 0x1p512L;
-    for (; x >= 2; ++exponent) x /= 2;
-    for (; x < 1; --exponent) x *= 2;
-    const long double scaled = x * 0x1p63L;
-    const uint64_t high = uint64_t(scaled);
-    const long double rest = (scaled - (long double)high) * 0x1p64L;  // whole up to 113 bits
-    const uint64_t low = uint64_t(rest);
-    return Rounded(negative, exponent, high, low | (rest != (long double)low));
-  }
+  static constexpr SoftExt FromLongDouble(long double v);
 
-  constexpr long double ToLongDouble() const {
-    if constexpr (kLongDoubleIsOurs) {
-      if (!std::is_constant_evaluated()) {
-        long double v = 0;
-        std::memcpy(&v, &significand_, 8);
-        std::memcpy(reinterpret_cast<char*>(&v) + 8, &signExponent_, 2);
-        return v;
-      }
-    }
-    const bool negative = SignBit();
-    const long double nan = std::numeric_limits<long double>::quiet_NaN();
-    const long double infinity = std::numeric_limits<long double>::infinity();
-    if (IsNaN()) return negative ? -nan : nan;
-    if (IsInf()) return negative ? -infinity : infinity;
-    long double x = (long double)significand_;
-    int32_t scale = (Exponent() == 0 ? 1 : Exponent()) - kBias - 63;
-    for (; scale >= 512; scale -= 512) x *= 0x1p512L;
-    for (; scale <= -512; scale += 512) x *= 0x1p-512L;
-    for (; scale > 0; --scale) x *= 2;
-    for (; scale < 0; ++scale) x /= 2;
-    return negative ? -x : x;
-  }
+  constexpr long double ToLongDouble() const;
 
-  constexpr int64_t ToInt64() const {
-    constexpr int64_t kIndefinite = INT64_MIN;
-    if (Exponent() == kExponentMask) return kIndefinite;
-    const int e = Exponent() - kBias;  // the integer bit's place
-    if (e < 0 || significand_ == 0) return 0;
-    if (e > 62) return kIndefinite;  // beyond the range (and -2^63 itself, which it is)
-    const uint64_t magnitude = significand_ >> (63 - e);
-    return SignBit() ? -int64_t(magnitude) : int64_t(magnitude);
-  }
+  constexpr int64_t ToInt64() const;
 
   // The NaN that an operation on a and b gives, one of them being a NaN.
-  static constexpr SoftExt PassedOn(SoftExt a, SoftExt b) {
-    SoftExt chosen = a;
-    if (a.IsNaN() && b.IsNaN()) {
-      if (b.significand_ > a.significand_ || (b.significand_ == a.significand_ && !b.SignBit()))
-        chosen = b;
-    } else if (b.IsNaN()) {
-      chosen = b;
-    }
-    return FromBits(chosen.signExponent_, chosen.significand_ | kQuietBit);
-  }
+  static constexpr SoftExt PassedOn(SoftExt a, SoftExt b);
 
   // a + b, or a - b.
-  static constexpr SoftExt Sum(SoftExt a, SoftExt b, bool subtract) {
-    bool aNegative = a.SignBit(), bNegative = b.SignBit() != subtract;
-    int32_t aExponent = a.Exponent(), bExponent = b.Exponent();
-    if (aExponent == kExponentMask || bExponent == kExponentMask || a.NonCanonical() ||
-        b.NonCanonical()) {
-      if (a.NonCanonical() || b.NonCanonical()) return DefaultNaN();
-      if (a.IsNaN() || b.IsNaN()) return PassedOn(a, b);
-      if (a.IsInf() && b.IsInf() && aNegative != bNegative) return DefaultNaN();
-      return a.IsInf() ? Infinity(aNegative) : Infinity(bNegative);
-    }
-    uint64_t aSignificand = a.significand_, bSignificand = b.significand_;
-    if (aSignificand == 0 && bSignificand == 0)
-      return FromBits(uint16_t((aNegative && bNegative) << 15), 0);
-    aExponent += aExponent == 0;  // a subnormal's scale is that of exponent 1
-    bExponent += bExponent == 0;
-    if (aExponent < bExponent || (aExponent == bExponent && aSignificand < bSignificand)) {
-      std::swap(aNegative, bNegative);
-      std::swap(aExponent, bExponent);
-      std::swap(aSignificand, bSignificand);
-    }
-    // |a| >= |b|. Both with 63 bits of room below; b moved to a's scale, what falls off kept as
-    // the last bit.
-    const soft::U128 large = soft::Wide(aSignificand >> 1, aSignificand << 63);
-    const soft::U128 small = soft::Wide(bSignificand >> 1, bSignificand << 63);
-    const int32_t apart = aExponent - bExponent;
-    soft::U128 moved = small;
-    if (apart >= 127) {
-      moved = bSignificand != 0;
-    } else if (apart > 0) {
-      moved = (small >> apart) | soft::U128((small << (128 - apart)) != soft::U128(0));
-    }
-    const soft::U128 total = aNegative == bNegative ? large + moved : large - moved;
-    if (total == soft::U128(0)) return FromBits(0, 0);
-    const int zeros = soft::LeadingZeros(total);
-    const soft::U128 normal = total << zeros;
-    return Rounded(aNegative, aExponent + 1 - zeros, soft::High(normal), soft::Low(normal));
-  }
+  static constexpr SoftExt Sum(SoftExt a, SoftExt b, bool subtract);
 
   // The significand with its top bit set and the exponent to match, for a finite nonzero value.
   struct Normal {
     uint64_t significand;
     int32_t exponent;
   };
-  constexpr Normal Normalised() const {
-    if (Exponent() != 0) return {significand_, Exponent()};
-    const int zeros = std::countl_zero(significand_);
-    return {significand_ << zeros, 1 - zeros};
-  }
+  constexpr Normal Normalised() const;
 
-  static constexpr SoftExt Product(SoftExt a, SoftExt b) {
-    const bool negative = a.SignBit() != b.SignBit();
-    if (!a.IsFinite() || !b.IsFinite() || a.NonCanonical() || b.NonCanonical()) {
-      if (a.NonCanonical() || b.NonCanonical()) return DefaultNaN();
-      if (a.IsNaN() || b.IsNaN()) return PassedOn(a, b);
-      if (a.significand_ == 0 || b.significand_ == 0) return DefaultNaN();  // 0 x infinity
-      return Infinity(negative);
-    }
-    if (a.significand_ == 0 || b.significand_ == 0) return FromBits(uint16_t(negative << 15), 0);
-    const Normal x = a.Normalised(), y = b.Normalised();
-    const soft::U128 product = soft::Product(x.significand, y.significand);
-    const int zeros = soft::LeadingZeros(product);  // 0 or 1
-    const soft::U128 normal = product << zeros;
-    return Rounded(negative, x.exponent + y.exponent - kBias + 1 - zeros, soft::High(normal),
-                   soft::Low(normal));
-  }
+  static constexpr SoftExt Product(SoftExt a, SoftExt b);
 
-  static constexpr SoftExt Quotient(SoftExt a, SoftExt b) {
-    const bool negative = a.SignBit() != b.SignBit();
-    if (!a.IsFinite() || !b.IsFinite() || a.NonCanonical() || b.NonCanonical()) {
-      if (a.NonCanonical() || b.NonCanonical()) return DefaultNaN();
-      if (a.IsNaN() || b.IsNaN()) return PassedOn(a, b);
-      if (a.IsInf() && b.IsInf()) return DefaultNaN();
-      return a.IsInf() ? Infinity(negative) : FromBits(uint16_t(negative << 15), 0);
-    }
-    if (b.significand_ == 0)
-      return a.significand_ == 0 ? DefaultNaN() : Infinity(negative);  // 0 / 0, x / 0
-    if (a.significand_ == 0) return FromBits(uint16_t(negative << 15), 0);
-    const Normal x = a.Normalised(), y = b.Normalised();
-    // x / y x 2^127 in two 64-bit steps: the first quotient is below 2^64 as x < 2y.
-    uint64_t remainder = 0, rest = 0;
-    const uint64_t high = soft::Quotient(soft::Wide(x.significand >> 1, x.significand << 63),
-                                         y.significand, &remainder);
-    const uint64_t low = soft::Quotient(soft::Wide(remainder, 0), y.significand, &rest);
-    const soft::U128 quotient = soft::Wide(high, low | (rest != 0));
-    const int zeros = soft::LeadingZeros(quotient);  // 0 or 1
-    const soft::U128 normal = quotient << zeros;
-    return Rounded(negative, x.exponent - y.exponent + kBias - zeros, soft::High(normal),
-                   soft::Low(normal));
-  }
+  static constexpr SoftExt Quotient(SoftExt a, SoftExt b);
 
-  static constexpr int Compare(SoftExt a, SoftExt b) {
-    if (a.IsNaN() || b.IsNaN()) return kUnordered;
-    const bool aZero = a.significand_ == 0, bZero = b.significand_ == 0;
-    if (aZero && bZero) return kEqual;
-    if (a.SignBit() != b.SignBit()) return a.SignBit() ? kLess : kGreater;
-    // Same sign: the magnitudes run in the order of (exponent, significand).
-    const soft::U128 x = soft::Wide(a.Exponent(), a.significand_);
-    const soft::U128 y = soft::Wide(b.Exponent(), b.significand_);
-    if (x == y) return kEqual;
-    const bool smaller = soft::High(x) < soft::High(y) ||
-                         (soft::High(x) == soft::High(y) && soft::Low(x) < soft::Low(y));
-    return smaller != a.SignBit() ? kLess : kGreater;
-  }
+  static constexpr int Compare(SoftExt a, SoftExt b);
 
-  constexpr SoftExt Whole(Direction direction) const {
-    if (NonCanonical()) return DefaultNaN();
-    if (IsNaN()) return FromBits(signExponent_, significand_ | kQuietBit);
-    if (IsInf() || significand_ == 0) return *this;
-    const bool negative = SignBit();
-    const int e = Exponent() - kBias;  // the integer bit's place; a subnormal's is far below 0
-    if (e >= 63) return *this;         // whole already
-    // Below 1: 0, or 1 (-1) when it rounds there.
-    if (e < 0) {
-      bool away = false;
-      if (direction == kNearest) away = e == -1 && significand_ > kIntegerBit;
-      if (direction == kDown) away = negative;
-      return away ? SoftExt(negative ? -1 : 1) : FromBits(uint16_t(negative << 15), 0);
-    }
-    const int fractionBits = 63 - e;  // 1 to 63
-    const uint64_t one = uint64_t(1) << fractionBits;
-    const uint64_t fraction = significand_ & (one - 1);
-    uint64_t whole = significand_ - fraction;
-    bool up = false;
-    if (direction == kNearest) {
-      const uint64_t half = one >> 1;
-      up = fraction > half || (fraction == half && (whole & one));
-    } else if (direction == kDown) {
-      up = negative && fraction != 0;
-    }
-    int exponent = Exponent();
-    if (up) {
-      whole += one;
-      if (whole == 0) {  // carried out of the top
-        whole = kIntegerBit;
-        ++exponent;
-      }
-    }
-    return FromBits(uint16_t(negative << 15 | exponent), whole);
-  }
+  constexpr SoftExt Whole(Direction direction) const;
 
   uint64_t significand_ = 0;
   uint16_t signExponent_ = 0;
 };
+
+}  // namespace helix16
+
+#include "arithmetic/soft_extended_arithmetic.h"
+#include "arithmetic/soft_extended_conversions.h"
+
+namespace helix16 {
 
 // Out of the class, after the templates they use.
 constexpr SoftExt::SoftExt(float v) : SoftExt(FromBinary<23, 8>(std::bit_cast<uint32_t>(v))) {}
