@@ -11,6 +11,8 @@
 // a press is a key the keyboard knows; enabled F9 and F10 only signal their
 // events (one dispatch each however often pressed) and every other press is queued, never more
 // than the queue holds.
+#include "platform/screens/terminal_keys.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +22,6 @@
 
 #include "platform/events.h"
 #include "platform/keyboard.h"
-#include "platform/screens/terminal_cells.h"
 
 namespace {
 
