@@ -47,8 +47,16 @@ namespace {
 
 constexpr uint32_t kEscape = 0x1B;
 constexpr uint32_t kBell = 0x07;
+constexpr uint32_t kDeleteCharacter = 0x7F;
+// The 8-bit introducers and string terminator.
 constexpr uint32_t kCsi8 = 0x9B;
 constexpr uint32_t kSs38 = 0x8F;
+constexpr uint32_t kDcs8 = 0x90;
+constexpr uint32_t kSos8 = 0x98;
+constexpr uint32_t kSt8 = 0x9C;
+constexpr uint32_t kOsc8 = 0x9D;
+constexpr uint32_t kPm8 = 0x9E;
+constexpr uint32_t kApc8 = 0x9F;
 
 constexpr bool IsParameter(uint32_t c) {
   return c >= 0x30 && c <= 0x3F;
@@ -80,10 +88,12 @@ int FunctionKeyOf(std::string_view parameters) {
 KeyMeaning KeySequences::Finish(uint32_t final) {
   const std::string_view parameters(parameters_, static_cast<size_t>(length_));
   const State state = state_;
+  const bool plain = !intermediates_ && !malformed_ && count_ == length_;
   state_ = State::kIdle;
   length_ = 0;
-  const bool plain = !intermediates_;
+  count_ = 0;
   intermediates_ = false;
+  malformed_ = false;
   int key = 0;
   if (plain && state == State::kCsi && final <= 0x7E) {
     const TerminalAnswer answer = ReadControlAnswer(parameters, static_cast<char>(final));
@@ -107,99 +117,127 @@ KeySequences::Keys KeySequences::Flush() {
   if (state_ != State::kIdle) keys.Add({KeyAction::kPress, kKeyOther});
   state_ = State::kIdle;
   length_ = 0;
-  commandLength_ = 0;
+  count_ = 0;
   intermediates_ = false;
+  malformed_ = false;
   return keys;
 }
 
-KeyMeaning KeySequences::FinishCommand() {
-  const std::string_view text(command_, static_cast<size_t>(commandLength_));
-  const bool whole = commandLength_ <= kMaxHeld;
+KeyMeaning KeySequences::FinishString() {
+  const std::string_view text(string_, static_cast<size_t>(count_));
+  const bool answerable = command_ && text_ && count_ <= kMaxHeld;
   state_ = State::kIdle;
-  commandLength_ = 0;
-  const TerminalAnswer answer = whole ? ReadCommandAnswer(text) : TerminalAnswer{};
+  count_ = 0;
+  const TerminalAnswer answer = answerable ? ReadCommandAnswer(text) : TerminalAnswer{};
   if (answer.kind != AnswerKind::kNone) return {KeyAction::kAnswer, kKeyOther, answer};
   return {KeyAction::kPress, kKeyOther};
 }
 
+// An introducer: ESC, CSI, SS3 or one of the strings' (after an Escape or in the 8-bit form).
+void KeySequences::Begin(uint32_t introducer) {
+  length_ = 0;
+  count_ = 0;
+  intermediates_ = false;
+  malformed_ = false;
+  switch (introducer) {
+    case kEscape:
+      state_ = State::kEscape;
+      return;
+    case '[':
+    case kCsi8:
+      state_ = State::kCsi;
+      return;
+    case 'O':
+    case kSs38:
+      state_ = State::kSs3;
+      return;
+    default:
+      state_ = State::kString;
+      command_ = introducer == '_' || introducer == kApc8;
+      text_ = true;
+      return;
+  }
+}
+
+bool KeySequences::TakeControl(uint32_t code, Keys* keys) {
+  if (code == '$' && state_ == State::kCsi && !intermediates_ && !malformed_) {
+    keys->Add(Finish(code));  // rxvt's Shift form ends where an intermediate would stand
+    return true;
+  }
+  if (IsFinal(code)) {
+    keys->Add(Finish(code));
+    return true;
+  }
+  if (!IsParameter(code) && !IsIntermediate(code)) return false;
+  const bool keyLike = IsParameter(code) && !intermediates_ && !Marked();
+  if (count_ >= (keyLike ? kMaxHeld : kMaxCommand)) return false;
+  ++count_;
+  if (IsIntermediate(code))
+    intermediates_ = true;
+  else if (intermediates_)
+    malformed_ = true;  // nothing a terminal sends: one other key
+  else if (length_ < kMaxHeld)
+    parameters_[length_++] = static_cast<char>(code);
+  return true;
+}
+
+bool KeySequences::TakeString(uint32_t code, Keys* keys) {
+  if (code == kBell || code == kSt8) {
+    keys->Add(FinishString());
+    return true;
+  }
+  if (code == kEscape) {
+    state_ = State::kStringEscape;
+    return true;
+  }
+  // A control character cuts the string short and is a key of its own; so is the bound.
+  if (code < 0x20 || code == kDeleteCharacter || count_ >= kMaxCommand) return false;
+  if (count_ < kMaxHeld) string_[count_] = static_cast<char>(code);
+  text_ = text_ && code <= 0x7E;
+  ++count_;
+  return true;
+}
+
 KeySequences::Keys KeySequences::Feed(uint32_t code, bool keyCode) {
+  Keys keys;
   if (!keyCode) {
     switch (state_) {
       case State::kEscape:
-        if (code == '[' || code == 'O') {
-          state_ = code == '[' ? State::kCsi : State::kSs3;
-          return {};
-        }
-        if (code == '_') {
-          state_ = State::kCommand;
-          commandLength_ = 0;
-          return {};
-        }
-        break;
-      case State::kCommand:
-        if (code == kBell) {
-          Keys keys;
-          keys.Add(FinishCommand());
+        if (code == '[' || code == 'O' || code == '_' || code == 'P' || code == ']' ||
+            code == '^' || code == 'X') {
+          Begin(code);
           return keys;
         }
-        if (code == kEscape) {
-          state_ = State::kCommandEscape;
-          return {};
-        }
-        if (code >= 0x20 && code <= 0x7E && commandLength_ < kMaxCommand) {
-          // Only the start is kept; a longer text is counted so that it is no answer.
-          if (commandLength_ < kMaxHeld) command_[commandLength_] = static_cast<char>(code);
-          ++commandLength_;
-          return {};
-        }
         break;
-      case State::kCommandEscape: {
+      case State::kString:
+        if (TakeString(code, &keys)) return keys;
+        break;
+      case State::kStringEscape: {
         if (code == '\\') {
-          Keys keys;
-          keys.Add(FinishCommand());
+          keys.Add(FinishString());
           return keys;
         }
         // An Escape that is not the terminator ends the string and begins a sequence of its own.
-        Keys keys;
-        FinishCommand();
+        FinishString();
         keys.Add({KeyAction::kPress, kKeyOther});
-        state_ = State::kEscape;
+        Begin(kEscape);
         const Keys rest = Feed(code, keyCode);
         for (int k = 0; k < rest.count; ++k) keys.Add(rest.keys[k]);
         return keys;
       }
       case State::kCsi:
       case State::kSs3:
-        if (code == '$' && state_ == State::kCsi && !intermediates_) {
-          Keys keys;
-          keys.Add(Finish(code));  // rxvt's Shift form ends where an intermediate would stand
-          return keys;
-        }
-        if (IsParameter(code) && !intermediates_) {
-          if (length_ < kMaxHeld) {
-            parameters_[length_++] = static_cast<char>(code);
-            return {};
-          }
-          break;
-        }
-        if (IsIntermediate(code)) {
-          intermediates_ = true;
-          return {};
-        }
-        if (IsFinal(code)) {
-          Keys keys;
-          keys.Add(Finish(code));
-          return keys;
-        }
+        if (TakeControl(code, &keys)) return keys;
         break;
       case State::kIdle:
         break;
     }
   }
   // Whatever was held is given up as one key; then the input on its own.
-  Keys keys = Flush();
-  if (!keyCode && (code == kEscape || code == kCsi8 || code == kSs38)) {
-    state_ = code == kEscape ? State::kEscape : code == kCsi8 ? State::kCsi : State::kSs3;
+  keys = Flush();
+  if (!keyCode && (code == kEscape || code == kCsi8 || code == kSs38 || code == kDcs8 ||
+                   code == kSos8 || code == kOsc8 || code == kPm8 || code == kApc8)) {
+    Begin(code);
     return keys;
   }
   keys.Add(DecodeKey(code, keyCode));
