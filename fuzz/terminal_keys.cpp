@@ -8,19 +8,22 @@
 // is one of their forms (checked against patterns written apart from the decoder) and one other
 // key otherwise; an answer of the terminal (kAnswer) comes only from a sequence of an answer's
 // form (DA1, the sixel geometry, the text area's pixels, a kitty reply) and never as a press;
+// only a string holds characters beyond 8 bits;
 // a press is a key the keyboard knows; enabled F9 and F10 only signal their
 // events (one dispatch each however often pressed) and every other press is queued, never more
 // than the queue holds.
+#include "platform/screens/terminal_keys.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <string_view>
 
 #include "platform/events.h"
 #include "platform/keyboard.h"
-#include "platform/screens/terminal_cells.h"
 
 namespace {
 
@@ -64,8 +67,24 @@ bool AnswerForm(const std::string& text) {
   static const std::regex control(
       "^(\x1b\\[|\x9b)(\\?[0-9]{1,5}(;[0-9]{1,5})*c|\\?0{0,3}2;0{1,5};[0-9]{1,5};[0-9]{1,5}S|"
       "0{0,4}4;[0-9]{1,5};[0-9]{1,5}t)$");
-  static const std::regex command("^\x1b_G[A-Za-z0-9=,]*;[\x20-\x7e]+(\x1b\\\\|\x07)$");
+  static const std::regex command(
+      "^(\x1b_|\x9f)G[A-Za-z0-9=,]*;[\x20-\x7e]+"
+      "(\x1b\\\\|\x07|\x9c)$");
   return std::regex_match(text, control) || std::regex_match(text, command);
+}
+
+// The characters that begin a sequence whatever is held: ESC and the 8-bit introducers.
+bool Introducer(uint32_t code) {
+  return code == 0x1b || code == 0x9b || code == 0x8f || code == 0x90 || code == 0x98 ||
+         code == 0x9d || code == 0x9e || code == 0x9f;
+}
+
+// Whether the text held begins a string: OSC, DCS, PM, SOS or APC, after ESC or 8-bit.
+bool IsString(const std::string& text) {
+  if (text.size() >= 2 && text[0] == '\x1b')
+    return std::string_view("]P^X_").find(text[1]) != std::string_view::npos;
+  return !text.empty() && Introducer(static_cast<unsigned char>(text[0])) && text[0] != '\x1b' &&
+         text[0] != '\x9b' && text[0] != '\x8f';
 }
 
 }  // namespace
@@ -143,14 +162,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("a function key from another sequence", code, false);
     }
     if (nowHeld) {
-      if (keyCode || code >= 256) Fail("holds a key code", code, keyCode);
-      // An Escape that ended a command string begins the sequence now held, unless this input
-      // begins one of its own.
-      const bool commandEnded = wasHeld && keys.count != 0 && held.rfind("\x1b_", 0) == 0 &&
-                                held.back() == '\x1b' && code != 0x1b && code != 0x9b &&
-                                code != 0x8f;
-      if (!wasHeld || keys.count != 0) held = commandEnded ? "\x1b" : "";
-      held += static_cast<char>(code);
+      if (keyCode) Fail("holds a key code", code, keyCode);
+      if (code >= 256 && (keys.count != 0 || !IsString(held)))
+        Fail("holds a character beyond 8 bits outside a string", code, keyCode);
+      // An Escape that ended a string begins the sequence now held, unless this input begins
+      // one of its own.
+      const bool stringEnded = wasHeld && keys.count != 0 && IsString(held) &&
+                               held.back() == '\x1b' && !Introducer(code);
+      if (!wasHeld || keys.count != 0) held = stringEnded ? "\x1b" : "";
+      // Only a string holds characters beyond 8 bits; none of them belongs to an answer.
+      held += code < 256 ? static_cast<char>(code) : '\x01';
     } else {
       held.clear();
     }

@@ -1,17 +1,10 @@
-// The picture's size and place on a graphics terminal, its scaling, and the status row.
+// The picture's size and place on a graphics terminal, and its scaling.
 #include "platform/screens/terminal_picture.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace helix16::platform::terminal {
-
-namespace {
-
-constexpr char kKeys[] = "F9 statistics, F10 quit, +/- speed, Space pause";
-constexpr int kGap = 2;  // blanks between the parts of the status row
-
-}  // namespace
 
 PictureSize FitPicture(int width, int height) {
   if (width <= 0 || height <= 0) return {};
@@ -65,21 +58,6 @@ void PictureScaler::Scale(const uint8_t* view, uint8_t* out) const {
     const uint8_t* from = view + static_cast<size_t>(rows_[y]) * kWidth;
     for (int x = 0; x < width_; ++x) line[x] = from[columns_[x]] & (kAttributes - 1);
   }
-}
-
-std::string StatusLine(int width, std::string_view title, std::string_view mode) {
-  if (width <= 0) return {};
-  const int keys = static_cast<int>(sizeof kKeys - 1);
-  const int named = static_cast<int>(title.size());
-  std::string right;
-  if (named + kGap + static_cast<int>(mode.size()) + kGap + keys <= width)
-    right = std::string(mode) + std::string(kGap, ' ') + kKeys;
-  else if (named + kGap + static_cast<int>(mode.size()) <= width)
-    right = mode;
-  std::string line(static_cast<size_t>(width), ' ');
-  line.replace(0, std::min<size_t>(title.size(), line.size()), title.substr(0, line.size()));
-  if (!right.empty()) line.replace(line.size() - right.size(), right.size(), right);
-  return line;
 }
 
 }  // namespace helix16::platform::terminal

@@ -1,14 +1,14 @@
 // Where the terminal screen puts the picture when the terminal shows real pixels: the largest
 // whole-number scale of the 640 x 480 screen that fits the text area above the status row,
 // scaled down with its shape kept where even scale 1 does not fit (as the window does), centred
-// on whole cells; and the status row's text. Pure: tested without a terminal.
+// on whole cells, with the status row below it (whose text, shared with the cells, is
+// terminal_mode's). Pure: tested without a terminal.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
+#include "platform/screens/terminal_mode.h"
 #include "platform/surface.h"
 
 namespace helix16::platform::terminal {
@@ -67,9 +67,5 @@ class PictureScaler {
   std::vector<uint16_t> columns_;  // the source column of each output column
   std::vector<uint16_t> rows_;
 };
-
-// The status row of `width` characters: the pace's title at the left, the mode and the keys at
-// the right; where it is too narrow the keys go first, then the mode.
-std::string StatusLine(int width, std::string_view title, std::string_view mode);
 
 }  // namespace helix16::platform::terminal

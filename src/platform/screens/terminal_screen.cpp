@@ -12,134 +12,34 @@
 // ncursesw keeps the terminal's modes and reads the keys in every mode; the answers are taken out
 // of the keys by the key decoder. Ctrl+Z gives the terminal back and stops the process; fg takes
 // it again. Used only from the display thread. Without ncursesw it is not built in.
-// This file takes the terminal and gives it back, runs the loop and reads the keys; the cells and
-// the pictures are drawn in terminal_screen_cells.cpp and terminal_screen_pictures.cpp.
+// This file composes the parts (terminal_screen.h names them), runs the loop and reads the keys.
 #include "platform/screen.h"
 
 #if HELIX16_HAVE_NCURSES
 
-#include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <term.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/pace.h"
 #include "platform/screens/terminal_screen.h"
-#include "platform/surface.h"
 
 namespace helix16::platform::terminal {
-
-namespace {
 
 static_assert(kCursesKeyBackspace == KEY_BACKSPACE && kCursesKeyF0 == KEY_F0 &&
               kCursesKeyEnter == KEY_ENTER && kCursesKeyResize == KEY_RESIZE);
 
-// How long a lone Escape waits for the rest of a key's sequence.
-constexpr int kEscapeDelayMs = 50;
-// A frame whose DA1 is not answered by then is taken as shown, so that a lost answer does not
-// stop the picture; a held answer cut short is given up as keys after as long.
-constexpr Clock::duration kAnswerWait = std::chrono::seconds(1);
-constexpr int kCells = kTextColumns * kTextRows;
-
-int CaptureByte(int c) {
-  if (emergency.length < sizeof emergency.bytes)
-    emergency.bytes[emergency.length++] = static_cast<char>(c);
-  return c;
-}
-
-void CaptureRestoreStrings() {
-  emergency.length = 0;
-  for (const char* name : {"sgr0", "rmkx", "rmcup", "cnorm"}) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
-    tputs(value, 1, CaptureByte);  // expands any padding into plain bytes
-  }
-}
-
-}  // namespace
-
-EmergencyState emergency;
-
 bool TerminalScreen::Open(std::string* reason) {
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    *reason = "standard input or output is not a terminal";
-    return false;
-  }
-  // The locale's character set decides between braille and blanks. Numbers keep the C form.
-  std::setlocale(LC_ALL, "");
-  std::setlocale(LC_NUMERIC, "C");
-  braille_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  if (tcgetattr(STDIN_FILENO, &emergency.modes) != 0) {
-    *reason = std::string("cannot read the terminal modes: ") + std::strerror(errno);
-    return false;
-  }
-  // The pictures' own output: the terminal opened once more, so that only this description of
-  // it is non-blocking and the keys are read as before. Without it the terminal shows cells.
-  if (const char* name = ttyname(STDOUT_FILENO); name != nullptr)
-    output_ = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  // The picture needs a terminal that can move its cursor to any cell.
-  const char* term = std::getenv("TERM");
-  const std::string named = std::string("the terminal type \"") + (term != nullptr ? term : "");
-  int found = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
-    *reason = named + "\" is unknown or cannot be used";
-    return CloseOutput();
-  }
-  const char* cursorAddress = tigetstr("cup");
-  const bool addressable =
-      cursorAddress != nullptr && cursorAddress != reinterpret_cast<const char*>(-1);
-  del_curterm(cur_term);
-  if (!addressable) {
-    *reason = named + "\" cannot move the cursor to a place on the screen";
-    return CloseOutput();
-  }
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
-    *reason = named + "\" is unknown or cannot be used";
-    return CloseOutput();
-  }
-  set_term(screen_);
-  CaptureRestoreStrings();
-  emergency.graphicsLength.store(0);
-  emergency.armed.store(true);
-
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  leaveok(stdscr, TRUE);
-  curs_set(0);
-  set_escdelay(kEscapeDelayMs);
-  if (has_colors() && start_color() == OK) {
-    use_default_colors();
-    depth_ = ChooseDepth(true, COLORS);
-  }
-  // Until the screen has once been left and resumed, ncurses takes it for a low-level caller and
-  // flushes its output after every cursor move, one write per changed cell. Leaving and
-  // resuming here, before anything is drawn, makes an update one write.
-  endwin();
-  doupdate();
-  erase();
-  previous_.assign(kCells, Drawn{});
+  if (!hold_.Take(reason)) return false;
+  // The pictures' own output: without it the terminal shows cells.
+  output_.Open();
+  cells_.Open(hold_.Colours());
   return true;
 }
 
@@ -153,30 +53,30 @@ void TerminalScreen::Run(ScreenHost& host, const Surface& surface, KeySink& keys
   while (!host.Ended()) {
     // 1. The answers awaited: the probe's end, a frame's DA1 that never came.
     Clock::time_point now = Clock::now();
-    if (probing_ && now >= probeEnd_) EndProbe();
-    if (inFlight_ && now - inFlightSince_ > kAnswerWait) inFlight_ = false;
+    if (probe_.Probing() && now >= probe_.End()) EndProbe();
+    if (pictures_.InFlight() && now > pictures_.GivenUpAt()) pictures_.Taken();
     // 2. The picture, when it is due and changed.
-    if (!probing_ && redraw.Due(now)) {
-      const bool ready = mode_ == Mode::kCells || (!inFlight_ && Idle());
+    if (!probe_.Probing() && redraw.Due(now)) {
+      const bool ready = mode_ == Mode::kCells || (!pictures_.InFlight() && output_.Idle());
       // Read first: a change during the update is shown next time.
       const uint64_t generation = shown_->Generation();
-      if (ready && (dirty_ || redraw.Changed(generation) || host_->PaceRung() != statusRung_)) {
+      if (ready && (dirty_ || redraw.Changed(generation) || host_->PaceRung() != StatusRung())) {
         redraw.Drew(generation, now, Period());
         dirty_ = false;
         if (mode_ == Mode::kCells)
-          Update();
+          dirty_ = cells_.Update(*shown_, *host_);
         else
-          Present(now);
+          pictures_.Present(now, *shown_, *host_, probe_.Geometry(mode_ == Mode::kSixel), output_);
       } else if (ready) {
         redraw.Skipped(now, Period());
       }
     }
     // 3. Output as far as the terminal takes it, then a wait for keys, room or the next turn.
-    WriteOut();
+    output_.WriteOut();
     Wait(redraw.Next());
     // 4. The keys read, and a sequence held too long given up as keys.
     ReadKeys();
-    if (TerminalHungUp()) {
+    if (TerminalHold::HungUp()) {
       // The terminal is gone but no hangup signal reached us (the process that owned the
       // terminal caught it): end as that signal would. It reaches the signal thread, which
       // stops the program; meanwhile input fails at once, so pause instead of spinning.
@@ -212,50 +112,37 @@ void TerminalScreen::Deliver(const KeySequences::Keys& keys) {
   }
 }
 
-// Whether the terminal has hung up: its input reports a hangup or an error.
-bool TerminalScreen::TerminalHungUp() {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  return poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+void TerminalScreen::Answered(const TerminalAnswer& answer) {
+  if (probe_.Answered(answer)) EndProbe();
+  // The frame before a DA1 has been taken in.
+  if (answer.kind == AnswerKind::kDeviceAttributes) pictures_.Taken();
+}
+
+void TerminalScreen::StartProbe() {
+  pictures_.MakeEncoders();
+  probe_.Start(pictures_.HasSixel(), pictures_.HasKitty(), output_);
+}
+
+void TerminalScreen::EndProbe() {
+  mode_ = probe_.Finish(pictures_.HasSixel(), pictures_.HasKitty());
+  // A terminal that knows none of the questions may have shown them: all is drawn afresh.
+  if (mode_ == Mode::kCells) clearok(curscr, TRUE);
+  pictures_.Choose(mode_, output_);
+  Invalidate();
 }
 
 void TerminalScreen::Close() {
-  if (screen_ == nullptr) return;
+  if (!hold_.Held()) return;
   GiveBack();
-  delscreen(screen_);
-  screen_ = nullptr;
-  CloseOutput();
-}
-
-// Closes the pictures' output; false, for a failing Open to return.
-bool TerminalScreen::CloseOutput() {
-  if (output_ >= 0) close(output_);
-  output_ = -1;
-  return false;
-}
-
-void TerminalScreen::EmergencyRestore() noexcept {
-  if (!emergency.armed.load()) return;
-  WriteAll(emergency.graphics, emergency.graphicsLength.load());
-  WriteAll(emergency.bytes, emergency.length);
-  tcsetattr(STDIN_FILENO, TCSANOW, &emergency.modes);
-}
-
-void TerminalScreen::WriteAll(const char* bytes, size_t length) noexcept {
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = write(STDOUT_FILENO, bytes + done, length - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  hold_.Release();
+  output_.Close();
 }
 
 // Forget what the terminal shows: everything is sent again at the next update.
 void TerminalScreen::Invalidate() {
   if (mode_ == Mode::kCells) erase();
-  std::fill(previous_.begin(), previous_.end(), Drawn{});
-  enlargeShown_ = false;
-  statusRung_ = -1;
-  layout_ = {};
+  cells_.Forget();
+  pictures_.Forget();
   dirty_ = true;
 }
 
@@ -263,14 +150,14 @@ void TerminalScreen::Invalidate() {
 // the terminal is still taking a frame in, the turn waits for it.
 void TerminalScreen::Wait(Clock::time_point next) {
   Clock::time_point until = Clock::now() + Period();
-  const bool held = mode_ != Mode::kCells && (inFlight_ || !Idle());
-  if (!probing_ && !held) until = std::min(until, next);
-  if (probing_) until = std::min(until, probeEnd_);
-  if (inFlight_) until = std::min(until, inFlightSince_ + kAnswerWait);
+  const bool held = mode_ != Mode::kCells && (pictures_.InFlight() || !output_.Idle());
+  if (!probe_.Probing() && !held) until = std::min(until, next);
+  if (probe_.Probing()) until = std::min(until, probe_.End());
+  if (pictures_.InFlight()) until = std::min(until, pictures_.GivenUpAt());
   if (sequences_.Pending()) until = std::min(until, heldSince_ + HeldWait());
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {output_, POLLOUT, 0}};
-  const nfds_t count = Idle() || output_ < 0 ? 1 : 2;
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {output_.Descriptor(), POLLOUT, 0}};
+  const nfds_t count = output_.Idle() || !output_.Opened() ? 1 : 2;
   poll(fds, count, static_cast<int>(std::clamp<int64_t>(wait.count(), 0, 1000)));
 }
 
@@ -293,10 +180,10 @@ void TerminalScreen::ReadKeys() {
 
 void TerminalScreen::Resized() {
   if (mode_ != Mode::kCells) {
-    Drain();
+    output_.Drain();
     wnoutrefresh(stdscr);
     doupdate();  // the library's own redraw of the new size goes before the picture's
-    ReadCellSize();
+    probe_.ReadCellSize();
   }
   Invalidate();
 }
@@ -305,51 +192,28 @@ void TerminalScreen::Resized() {
 // still awaited is read first, so that it does not reach the shell as typed text.
 void TerminalScreen::GiveBack() {
   const Clock::time_point end = Clock::now() + kProbeWait;
-  while ((probing_ || inFlight_) && Clock::now() < end) {
-    WriteOut();
+  while ((probe_.Probing() || pictures_.InFlight()) && Clock::now() < end) {
+    output_.WriteOut();
     pollfd input{STDIN_FILENO, POLLIN, 0};
     poll(&input, 1, 10);
     ReadKeys();
   }
-  emergency.armed.store(false);
-  if (encoder_ != nullptr) {
-    Drain();
-    out_ = encoder_->Removal();
-    Drain();
-  }
-  endwin();
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &emergency.modes);
+  hold_.GiveBack([this] { pictures_.Remove(output_); });
 }
 
 // Ctrl+Z: the terminal given back and the process stopped, as the shell's job control expects;
 // on continuing, the terminal taken again and everything redrawn.
 void TerminalScreen::Suspend() {
   GiveBack();
-  struct sigaction stop {};
-  struct sigaction before {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &before);
-  // To the whole process group, as the terminal's own suspend character would send it: a
-  // shell that started the program through another stops with it, and its job shows stopped.
-  kill(0, SIGTSTP);
-  sigaction(SIGTSTP, &before, nullptr);
-  // Continued: the library's modes again, at the terminal's size of now.
-  emergency.armed.store(true);
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-      (size.ws_row != LINES || size.ws_col != COLS))
-    resizeterm(size.ws_row, size.ws_col);
-  clearok(curscr, TRUE);
-  wnoutrefresh(stdscr);
-  doupdate();
+  hold_.StopAndResume();
   if (mode_ != Mode::kCells) {
-    out_ += "\x1b[0m\x1b[H\x1b[2J";
-    ReadCellSize();
+    output_.Queue() += "\x1b[0m\x1b[H\x1b[2J";
+    probe_.ReadCellSize();
   }
-  inFlight_ = false;
+  pictures_.Taken();
   Invalidate();
 }
+
 }  // namespace helix16::platform::terminal
 
 namespace helix16::platform {

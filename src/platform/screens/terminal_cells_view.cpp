@@ -1,24 +1,35 @@
-// The terminal screen's cells mode: the surface drawn through ncursesw, one terminal cell per
-// text cell, sending only the cells that changed, and the status line below.
+// The terminal screen's cells mode, drawn through ncursesw.
 #if HELIX16_HAVE_NCURSES
+
+#include "platform/screens/terminal_cells_view.h"
+
+#include <langinfo.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/pace.h"
-#include "platform/screens/terminal_screen.h"
+#include "platform/screens/terminal_mode.h"
 
 namespace helix16::platform::terminal {
 
 namespace {
 
 constexpr char kEnlarge[] = "Please enlarge the terminal to 80 x 30";
+constexpr int kCells = kTextColumns * kTextRows;
 
 }  // namespace
 
-// One update: the picture when the terminal is large enough, else the request to enlarge it.
-void TerminalScreen::Update() {
+void CellsView::Open(int colours) {
+  braille_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  depth_ = colours < 0 ? ColourDepth::kNone : ChooseDepth(true, colours);
+  previous_.assign(kCells, Drawn{});
+}
+
+bool CellsView::Update(const Surface& shown, ScreenHost& host) {
+  restarted_ = false;
   if (LINES < kTextRows || COLS < kTextColumns) {
     if (!enlargeShown_) {
       erase();
@@ -28,18 +39,18 @@ void TerminalScreen::Update() {
       wnoutrefresh(stdscr);
       doupdate();
     }
-    statusRung_ = host_->PaceRung();
-    return;
+    statusRung_ = host.PaceRung();
+    return false;
   }
-  if (enlargeShown_) Invalidate();
+  if (enlargeShown_) Restart();
 
   uint32_t palette[kAttributes];
-  for (int a = 0; a < kAttributes; ++a) palette[a] = shown_->PaletteEntry(a);
+  for (int a = 0; a < kAttributes; ++a) palette[a] = shown.PaletteEntry(a);
   uint8_t order[kAttributes];
   OrderByBrightness(palette, order);
   ResolvePairs(palette);
   frame_.resize(static_cast<size_t>(kWidth) * kHeight);
-  shown_->CopyView(frame_.data());
+  shown.CopyView(frame_.data());
 
   const int top = (LINES - kTextRows) / 2;
   const int left = (COLS - kTextColumns) / 2;
@@ -58,25 +69,39 @@ void TerminalScreen::Update() {
     }
   }
   if (top + kTextRows < LINES)
-    ShowStatus(top + kTextRows, left);
+    ShowStatus(top + kTextRows, left, host);
   else
-    statusRung_ = host_->PaceRung();  // no row to spare
+    statusRung_ = host.PaceRung();  // no row to spare
   wnoutrefresh(stdscr);
   doupdate();
+  return restarted_;
+}
+
+void CellsView::Forget() {
+  std::fill(previous_.begin(), previous_.end(), Drawn{});
+  enlargeShown_ = false;
+  statusRung_ = -1;
+}
+
+// Everything drawn afresh, from this update on.
+void CellsView::Restart() {
+  erase();
+  Forget();
+  restarted_ = true;
 }
 
 // The line below the picture: the pace, as the window's title names it, and the keys at the
 // right, in the terminal's own colours.
-void TerminalScreen::ShowStatus(int line, int left) {
-  const int rung = host_->PaceRung();
+void CellsView::ShowStatus(int line, int left, ScreenHost& host) {
+  const int rung = host.PaceRung();
   if (rung == statusRung_) return;
   statusRung_ = rung;
-  const std::string status = StatusLine(kTextColumns, PaceTitle(rung), ModeName(mode_));
+  const std::string status = StatusLine(kTextColumns, PaceTitle(rung), ModeName(Mode::kCells));
   attr_set(A_NORMAL, 0, nullptr);
   mvaddnstr(line, left, status.c_str(), kTextColumns);
 }
 
-Drawn TerminalScreen::Resolve(const CellLook& look) const {
+Drawn CellsView::Resolve(const CellLook& look) const {
   if (depth_ == ColourDepth::kNone) return {look.character, 0, look.filled ? A_REVERSE : A_NORMAL};
   return {look.character, look.filled ? fillPair_[look.attribute] : inkPair_[look.attribute],
           A_NORMAL};
@@ -84,7 +109,7 @@ Drawn TerminalScreen::Resolve(const CellLook& look) const {
 
 // The colour pairs of this palette: each attribute's colour over the background (attribute 0),
 // and the background filled with each attribute's colour.
-void TerminalScreen::ResolvePairs(const uint32_t palette[kAttributes]) {
+void CellsView::ResolvePairs(const uint32_t palette[kAttributes]) {
   if (depth_ == ColourDepth::kNone) return;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const uint64_t resets = pairResets_;
@@ -101,14 +126,14 @@ void TerminalScreen::ResolvePairs(const uint32_t palette[kAttributes]) {
 // The pair for these colours, defined on first use. Pairs are keyed by their colours, so a
 // palette change gives a cell a new pair and the cell is sent again. When the terminal has no
 // pair left they are all given up and the whole picture is sent again.
-int TerminalScreen::Pair(int foreground, int background) {
+int CellsView::Pair(int foreground, int background) {
   for (const PairEntry& entry : pairs_) {
     if (entry.foreground == foreground && entry.background == background) return entry.pair;
   }
   if (static_cast<int>(pairs_.size()) + 1 >= COLOR_PAIRS) {
     pairs_.clear();
     ++pairResets_;
-    Invalidate();
+    Restart();
     clearok(curscr, TRUE);
   }
   const int pair = static_cast<int>(pairs_.size()) + 1;
@@ -116,6 +141,7 @@ int TerminalScreen::Pair(int foreground, int background) {
   pairs_.push_back({foreground, background, pair});
   return pair;
 }
+
 }  // namespace helix16::platform::terminal
 
 #endif
