@@ -25,47 +25,53 @@ class VisitTruths {
   static constexpr int kEraseInView = 1, kEraseRaised = 2, kDrawInView = 4, kDrawRaised = 8,
                        kLow = 16, kHigh = 32, kNone = 64, kRadiusOut = 128, kHeightOut = 256,
                        kTrailing = 512, kAll = 1024;
-  explicit VisitTruths(int truths) : truths_(truths) {}
+  constexpr explicit VisitTruths(int truths) : truths_(truths) {}
   template <typename Run>
-  void Erase(Run& run) const {
+  constexpr void Erase(Run& run) const {
     DrawPointSteps(Holds(kEraseInView), Holds(kEraseRaised), {}, 0, run, [] {});
   }
   template <typename Run>
-  void Draw(Run& run) const {
+  constexpr void Draw(Run& run) const {
     DrawPointSteps(Holds(kDrawInView), Holds(kDrawRaised), {}, 0, run, [] {});
   }
-  bool Low() const { return Holds(kLow); }
-  bool High() const { return Holds(kHigh); }
-  bool None() const { return Holds(kNone); }
-  bool RadiusOut() const { return Holds(kRadiusOut); }
-  bool HeightOut() const { return Holds(kHeightOut); }
-  bool Holds(int truth) const { return (truths_ & truth) != 0; }
+  constexpr bool Low() const { return Holds(kLow); }
+  constexpr bool High() const { return Holds(kHigh); }
+  constexpr bool None() const { return Holds(kNone); }
+  constexpr bool RadiusOut() const { return Holds(kRadiusOut); }
+  constexpr bool HeightOut() const { return Holds(kHeightOut); }
+  constexpr bool Holds(int truth) const { return (truths_ & truth) != 0; }
 
  private:
   int truths_;
 };
 
-// The safe points a brief counts, for every combination of a visit's truths: CommitVisit's steps
-// counted once.
+// The safe points a brief counts, for every combination of a visit's truths.
 struct OwedCounts {
   uint8_t owed[VisitTruths::kAll][3];
-  OwedCounts() {
-    for (int truths = 0; truths < VisitTruths::kAll; ++truths) {
-      const VisitTruths visit(truths);
-      SafePointTally tally;
-      CommitVisit<false, StoreWrites::kNone>(tally, visit, 0, visit.Holds(VisitTruths::kTrailing),
-                                             particles, particles);
-      // Each circle's first pass carries what was owed before it; its second, after the count,
-      // nothing.
-      const bool erase = visit.Holds(VisitTruths::kEraseInView);
-      const bool draw = visit.Holds(VisitTruths::kDrawInView);
-      owed[truths][0] = static_cast<uint8_t>(erase ? tally.Passed(0) : 0);
-      owed[truths][1] = static_cast<uint8_t>(draw ? tally.Passed(erase ? 2 : 0) : 0);
-      owed[truths][2] = static_cast<uint8_t>(tally.Owed());
-    }
-  }
 };
-const OwedCounts owedCounts;
+
+// CommitVisit's steps counted once for each combination, at compile time. The steps make no
+// store writes (StoreWrites::kNone), so the store they are handed is a blank one of their own.
+constexpr OwedCounts CountOwed() {
+  OwedCounts counts{};
+  const ParticleStore blank{};
+  ParticleStore unwritten{};
+  for (int truths = 0; truths < VisitTruths::kAll; ++truths) {
+    const VisitTruths visit(truths);
+    SafePointTally tally;
+    CommitVisit<false, StoreWrites::kNone>(tally, visit, 0, visit.Holds(VisitTruths::kTrailing),
+                                           blank, unwritten);
+    // Each circle's first pass carries what was owed before it; its second, after the count,
+    // nothing.
+    const bool erase = visit.Holds(VisitTruths::kEraseInView);
+    const bool draw = visit.Holds(VisitTruths::kDrawInView);
+    counts.owed[truths][0] = static_cast<uint8_t>(erase ? tally.Passed(0) : 0);
+    counts.owed[truths][1] = static_cast<uint8_t>(draw ? tally.Passed(erase ? 2 : 0) : 0);
+    counts.owed[truths][2] = static_cast<uint8_t>(tally.Owed());
+  }
+  return counts;
+}
+constexpr OwedCounts kOwedCounts = CountOwed();
 
 [[gnu::always_inline]] inline void RecordInBrief(const VisitPlans& visits, int p, bool trailing,
                                                  bool second, BriefRecord* brief,
@@ -82,7 +88,7 @@ const OwedCounts owedCounts;
       uint32_t{(reflected & VisitPlans::kRadius) != 0} * VisitTruths::kRadiusOut |
       uint32_t{(reflected & VisitPlans::kHeight) != 0} * VisitTruths::kHeightOut |
       uint32_t{trailing} * VisitTruths::kTrailing;
-  const uint8_t* owed = owedCounts.owed[truths];
+  const uint8_t* owed = kOwedCounts.owed[truths];
   BriefRecord& b = *brief;
   b.eraseCentre = erase.centre;
   b.drawCentre = draw.centre;
