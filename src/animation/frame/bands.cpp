@@ -10,121 +10,22 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <memory>
 
 #include "animation/frame/await.h"
-#include "animation/frame/brief.h"
-#include "animation/frame/plan.h"
+#include "animation/frame/band_stream.h"
 #include "animation/frame/stall.h"
 
 namespace helix16 {
 
 using frame_wait::Await;
 
-BandEdges EvenBands(int bands) {
-  BandEdges edges;
-  edges.count = bands;
-  for (int b = 0; b <= bands; ++b) edges.edge[b] = platform::kHeight * b / bands;
-  for (int b = 0; b < bands; ++b)
-    for (int row = edges.edge[b]; row < edges.edge[b + 1]; ++row)
-      edges.bandOf[row] = static_cast<uint8_t>(b);
-  return edges;
-}
-
 namespace {
 
-// The frames looked at ahead to balance the bands: about one swing of the heights.
-constexpr int kBalancingFrames = 512;
 // The frames a planner may be ahead of the system thread's count, and one more.
 constexpr uint32_t kWorstFramesAhead = 8;
-// What a circle costs a band besides its pixels' stores, as so many stores.
-constexpr int kCircleCost = 8;
 
 }  // namespace
-
-RowStores StoresByRow(const ParticleStore& store, float count, double pi,
-                      const platform::SpotMap& map) {
-  // The frames planned on copies, with plots kept of their own: nothing is drawn or counted.
-  const auto plan = std::make_unique<FramePlan>();
-  const auto kept = std::make_unique<KeptPlots>();
-  auto before = std::make_unique<ParticleStore>(store);
-  auto after = std::make_unique<ParticleStore>(store);
-  RowStores stores;
-  const auto add = [&](const PlotBrief& plot) {
-    if (!plot.inView || plot.centre < 0) return;
-    const int cost = kCircleCost + platform::circles::kOutlines[plot.radius].count;
-    stores.row[plot.centre / platform::kWidth] += cost;
-    stores.total += cost;
-  };
-  for (int frame = 0; frame < kBalancingFrames; ++frame) {
-    PlanFrame(*before, count, pi, map, *kept, plan.get());
-    ForEachVisit(*plan, [&](int p, bool second) {
-      const VisitPlans& visits = plan->visits[second ? 1 : 0];
-      add(visits.erase.BriefOf(p));
-      add(visits.draw.BriefOf(p));
-    });
-    MoveStoreOn(*plan, *before, after.get());
-    KeepPlots(*plan, kept.get());
-    std::swap(before, after);
-  }
-  return stores;
-}
-
-BandEdges BalancedBands(const RowStores& stores, int bands) {
-  const uint64_t total = stores.total;
-  if (total == 0) return EvenBands(bands);
-
-  // Each edge where the stores above it first reach its share; every band keeps a row at least.
-  // The first band, the system thread's, has half a share beside the others: the thread also
-  // counts the frames and collects the planners' parts.
-  BandEdges edges = EvenBands(bands);
-  const uint64_t halves = 2 * bands - 1;
-  uint64_t above = 0;
-  int b = 1;
-  for (int row = 0; row < platform::kHeight && b < bands; ++row) {
-    above += stores.row[row];
-    while (b < bands && above * halves >= total * (2 * b - 1)) edges.edge[b++] = row + 1;
-  }
-  for (int k = 1; k < bands; ++k)
-    edges.edge[k] = std::clamp(edges.edge[k], edges.edge[k - 1] + 1, platform::kHeight - bands + k);
-  for (int k = 0; k < bands; ++k)
-    for (int row = edges.edge[k]; row < edges.edge[k + 1]; ++row)
-      edges.bandOf[row] = static_cast<uint8_t>(k);
-  return edges;
-}
-
-void BandWriter::CircleWithoutSpot(const CirclePlace& place, int attribute, double mapTop) {
-  // The rows the circle may reach, with a row's margin for each rounding of the centre and the
-  // radius; any band, when they are not known.
-  const double row = mapTop - double(place.y);
-  const double low = std::floor(row - double(place.radius)) - 2;
-  const double high = std::ceil(row + double(place.radius)) + 2;
-  int top = 0, bottom = bands_ - 1;
-  if (std::isfinite(low) && std::isfinite(high)) {
-    if (high < 0 || low > platform::kHeight - 1) return;  // no pixel of it lands on the screen
-    top = edges_->bandOf[static_cast<int>(std::max(low, 0.0))];
-    bottom = edges_->bandOf[static_cast<int>(std::min(high, double(platform::kHeight - 1)))];
-  }
-  const uint32_t words[] = {band_word::kNoSpot | static_cast<uint32_t>(attribute)
-                                                     << band_word::kAttributeShift,
-                            std::bit_cast<uint32_t>(place.x), std::bit_cast<uint32_t>(place.y),
-                            std::bit_cast<uint32_t>(place.radius)};
-  for (int b = top; b <= bottom; ++b)
-    for (uint32_t word : words) Push(b, word);
-}
-
-void BandWriter::EndFrame() {
-  for (int b = 0; b < bands_; ++b) {
-    Push(b, band_word::kEnd);
-    const uint32_t n = static_cast<uint32_t>(put_[b] - staged_[b]);
-    const uint32_t start = at_[b] & mask_;
-    const uint32_t first = std::min(n, mask_ + 1 - start);
-    std::memcpy(&words_[b][start], staged_[b], first * sizeof(uint32_t));
-    if (first < n) std::memcpy(&words_[b][0], staged_[b] + first, (n - first) * sizeof(uint32_t));
-    at_[b] += n;
-  }
-}
 
 // A band thread's own: its rows, where it reads next in each planner's stream, and how far it is.
 struct alignas(64) FrameBands::Band {
@@ -243,46 +144,6 @@ void FrameBands::CatchUp() {
   }
   caughtUp_ = true;
 }
-
-namespace {
-
-// One part's circles of a frame in the band's rows, to the part's kEnd; gives where it ends.
-[[gnu::always_inline]] inline uint32_t StorePart(const uint32_t* words, uint32_t mask, uint32_t at,
-                                                 int rowLow, int rowHigh) {
-  using namespace band_word;
-  platform::Surface& surface = platform::surface;
-  for (;;) {
-    const uint32_t word = words[at++ & mask];
-    if ((word & (kPastEdge | kNoSpot)) == 0) [[likely]] {
-      surface.StoreSpot(static_cast<int32_t>(word & kCentre), word >> kRadiusShift & 7,
-                        static_cast<uint8_t>(word >> kAttributeShift & 15));
-      continue;
-    }
-    if (word == kEnd) return at;
-    const auto attribute = static_cast<uint8_t>(word >> kAttributeShift & 15);
-    if (word & kNoSpot) {
-      const float x = std::bit_cast<float>(words[at & mask]);
-      const float y = std::bit_cast<float>(words[(at + 1) & mask]);
-      const float radius = std::bit_cast<float>(words[(at + 2) & mask]);
-      at += kPlaceWords;
-      surface.DrawCircleInRows(x, y, radius, attribute, rowLow, rowHigh);
-    } else {
-      surface.StoreSpotInRows(static_cast<int32_t>(word & kCentre), word >> kRadiusShift & 7,
-                              attribute, rowLow, rowHigh);
-    }
-  }
-}
-
-// The same part's words passed over.
-uint32_t PassPart(const uint32_t* words, uint32_t mask, uint32_t at) {
-  for (;;) {
-    const uint32_t word = words[at++ & mask];
-    if (word == band_word::kEnd) return at;
-    if (word & band_word::kNoSpot) at += band_word::kPlaceWords;
-  }
-}
-
-}  // namespace
 
 void FrameBands::Store(Band& band) {
   for (;;) {

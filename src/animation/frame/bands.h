@@ -4,8 +4,7 @@
 // every circle reaching into it, in visiting order and only within its rows, leaves its pixels as
 // the one-thread frame leaves them.
 //
-// The planners of the parts write each band's circles of their part's frame into a stream of
-// words of their own for that band, in visiting order, and close it with kEnd; a band takes a
+// The planners write each band's circles into streams of words (band_stream.h); a band takes a
 // frame's parts in the commit's order, the highest first. While nothing but the handlers watches,
 // the system thread only counts the frames (their counters and safe points, which the planners
 // sum) and lets the bands go on up to the frames it has counted; before a handler or a hook can
@@ -13,118 +12,18 @@
 #pragma once
 
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <thread>
 
+#include "animation/frame/band_edges.h"
+#include "animation/frame/band_stream.h"
 #include "animation/frame/frame_workers.h"
-#include "animation/particles.h"
-#include "platform/surface.h"
-#include "rendering/plot.h"
 
 namespace helix16 {
 
-// A circle as a band stores it: one word with the spot's centre pixel, pixel radius and attribute,
-// marked kPastEdge when the circle reaches past the band's rows (only the band's rows are then
-// stored), or kNoSpot with the circle's place in the kPlaceWords words after it (x, y and the dot
-// radius, their bits), for a circle without a spot.
-namespace band_word {
-inline constexpr uint32_t kCentre = (1u << 19) - 1;
-inline constexpr int kRadiusShift = 19, kAttributeShift = 22;
-inline constexpr uint32_t kPastEdge = 1u << 26, kNoSpot = 1u << 27;
-inline constexpr uint32_t kEnd = 0xFFFFFFFF;  // a part's frame ends
-inline constexpr int kPlaceWords = 3;
-static_assert(platform::kWidth * platform::kHeight <= kCentre + 1);
-inline constexpr uint32_t Spot(int32_t centre, int radius, int attribute) {
-  return static_cast<uint32_t>(centre) | static_cast<uint32_t>(radius) << kRadiusShift |
-         static_cast<uint32_t>(attribute) << kAttributeShift;
-}
-}  // namespace band_word
-
-// Where the rows are cut: band b holds rows edge[b]..edge[b + 1] - 1.
-struct BandEdges {
-  int count = 0;
-  int edge[kMostFrameBands + 1] = {};
-  uint8_t bandOf[platform::kHeight] = {};
-};
-// `bands` bands of as many rows each as can be.
-BandEdges EvenBands(int bands);
-// The stores that the frames following the store of `count` points a colour make in each row
-// under the map, a circle's own cost beside its pixels' (worked out ahead on copies; nothing is
-// drawn).
-struct RowStores {
-  uint64_t row[platform::kHeight] = {};
-  uint64_t total = 0;
-};
-RowStores StoresByRow(const ParticleStore& store, float count, double pi,
-                      const platform::SpotMap& map);
-// `bands` bands that take about as many of those stores each.
-BandEdges BalancedBands(const RowStores& stores, int bands);
-
-// The frames a band may lag the system thread's count by, and how often a band and the system
-// thread tell each other how far they are when neither waits.
-inline constexpr uint32_t kBandFrames = 256;
+// How often a band and the system thread tell each other how far they are when neither waits.
 inline constexpr uint32_t kBandSignalEvery = 64;
-
-// What a part's frame adds to the frame's count while its circles are stored in bands: the safe
-// points of its visits as the commit in brief passes them, its circles, and whether any circle
-// needs the one-thread commit (one that the surface would refuse and end the program with).
-struct BandSummary {
-  uint32_t safePoints = 0;
-  uint32_t circles = 0;
-  bool odd = false;
-};
-
-// A planner's side of its streams: where it writes next into each band's stream. A frame's words
-// are made in the planner's own memory and copied into the streams at once, at its end: written
-// into a stream one by one, each word's line would be taken back from the band's cache first.
-class BandWriter {
- public:
-  // Before the words of a frame: the positions it starts at.
-  void StartFrame(uint32_t frame) {
-    for (int b = 0; b < bands_; ++b) {
-      frameStart_[frame % kBandFrames][b] = at_[b];
-      put_[b] = staged_[b];
-    }
-  }
-  // A circle with a spot, into each band it reaches.
-  [[gnu::always_inline]] void Circle(int32_t centre, int radius, int attribute) {
-    const int row = centre / platform::kWidth;
-    const int top = edges_->bandOf[row - radius], bottom = edges_->bandOf[row + radius];
-    const uint32_t word = band_word::Spot(centre, radius, attribute);
-    if (top == bottom) [[likely]] {
-      Push(top, word);
-      return;
-    }
-    for (int b = top; b <= bottom; ++b) Push(b, word | band_word::kPastEdge);
-  }
-  // A circle without a spot, into every band its rows may reach (the map is a unit one).
-  void CircleWithoutSpot(const CirclePlace& place, int attribute, double mapTop);
-  // The frame's words, each band's closed by kEnd, into the streams.
-  void EndFrame();
-  // The words the frame has written so far, and those the band has not yet taken, in the
-  // stream of band b; `done` frames taken.
-  uint32_t Pending(int b, uint32_t done) const {
-    return static_cast<uint32_t>(at_[b] - frameStart_[done % kBandFrames][b]);
-  }
-
- private:
-  friend class FrameBands;
-  void Push(int b, uint32_t word) { *put_[b]++ = word; }
-
-  int bands_ = 0;
-  uint32_t mask_ = 0;
-  const BandEdges* edges_ = nullptr;
-  uint32_t* put_[kMostFrameBands] = {};  // where the frame's next word for each band goes
-  uint32_t* staged_[kMostFrameBands] =
-      {};  // the frame's words for each band, in the writer's memory
-  std::unique_ptr<uint32_t[]> staging_;
-  uint32_t* words_[kMostFrameBands] = {};
-  uint32_t at_[kMostFrameBands] = {};
-  uint32_t doneSeen_[kMostFrameBands] = {};  // the latest count of each band's stored frames read
-  uint32_t frameStart_[kBandFrames][kMostFrameBands] = {};
-};
 
 // The band threads of a crew and the streams its planners write to them.
 class FrameBands {

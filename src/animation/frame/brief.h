@@ -48,13 +48,6 @@ int RecordPart(const FramePlan& plan, const ParticleStore& from, ParticleStore* 
 // `to`, as `from` stood, moved on by the plan's visits as the commit moves the program's store
 // (CommitVisit, writing apart); what it must hold to begin with is as for RecordPart.
 void MoveStoreOn(const FramePlan& plan, const ParticleStore& from, ParticleStore* to);
-struct BandSummary;
-class BandWriter;
-// The visits of a plan of a part of the frame as circles in the bands' streams, in visiting
-// order, with what they add to the frame's count; and the store moved on as by RecordPart. The
-// map is a unit one (its top places the circles without a spot).
-BandSummary RecordPartInBands(const FramePlan& plan, const ParticleStore& from, ParticleStore* to,
-                              BandWriter* bands, double mapTop);
 // The places of the plots of particles low..top.
 void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],
               float (&draw)[3][kLanes]);
