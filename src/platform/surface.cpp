@@ -1,10 +1,10 @@
 // The display surface: pixels, palette, logical window, circles, the text grid and its text
 // layer. Relies on the font (GlyphRow) for the text cells, on the number texts for printing
 // numbers, and on Fatal for bad arguments. The system thread makes every write but the bands'
-// stores (StoreSpot, StoreSpotInRows, DrawCircleInRows, each thread within its own rows), and
+// puts (PutSpot, PutSpotInRows, DrawCircleInRows, each thread within its own rows), and
 // every one of its writes ends by bumping the generation once, a run of circles at its end
-// (Changed); a band's stores leave the generation to ChangedFromAnyThread, called when the band
-// tells how far it is.
+// (Changed); a band's puts leave the generation to ChangedFromAnyThread, called when the band
+// publishes how far it is.
 #include "platform/surface.h"
 
 #include <algorithm>
@@ -152,8 +152,8 @@ void Surface::DrawCircleGeneral(float x, float y, float radius, int attribute) {
   Touch();
 }
 
-void Surface::StoreSpotInRows(int32_t centre, int radius, uint8_t attribute, int rowLow,
-                              int rowHigh) {
+void Surface::PutSpotInRows(int32_t centre, int radius, uint8_t attribute, int rowLow,
+                            int rowHigh) {
   const int cx = centre % kWidth, cy = centre / kWidth;
   circles::MidpointWalk(radius, [&](int dx, int dy) {
     if (cy + dy >= rowLow && cy + dy < rowHigh)

@@ -2,8 +2,8 @@
 // the logical window, circles, and an 80 x 30 text grid of 8 x 16 cells whose rows 1 to 29
 // scroll. Beside the pixels it keeps the text layer: the character last printed in each cell,
 // which the screens show over the picture. All state lives here; screens only read it. The
-// system thread makes every write but one kind: threads that each own a band of rows store
-// circles' pixels there (StoreSpot, StoreSpotInRows, DrawCircleInRows) while the system thread
+// system thread makes every write but one kind: threads that each own a band of rows put
+// circles' pixels there (PutSpot, PutSpotInRows, DrawCircleInRows) while the system thread
 // writes nothing else. The display thread reads it all through relaxed atomics (plain loads and
 // stores on x86).
 #pragma once
@@ -272,15 +272,15 @@ class Surface {
   bool DrawCircleInRun(CircleSpot spot, int attribute);
   void Changed() { Touch(); }
 
-  // For threads that each own a band of rows, rowLow..rowHigh - 1, and store the circles of the
+  // For threads that each own a band of rows, rowLow..rowHigh - 1, and put the circles of the
   // frames there while the system thread goes on (the frames' bands): a circle's pixels within
   // the band, without bumping the generation. The caller has checked what DrawCircleAt checks:
   // the spot's window and an attribute 0..15, and for DrawCircleInRows a radius from 0 that
   // scales below the overflow.
-  void StoreSpot(int32_t centre, int radius, uint8_t attribute) {
+  void PutSpot(int32_t centre, int radius, uint8_t attribute) {
     DrawSpot({centre, radius, window_}, attribute);
   }
-  void StoreSpotInRows(int32_t centre, int radius, uint8_t attribute, int rowLow, int rowHigh);
+  void PutSpotInRows(int32_t centre, int radius, uint8_t attribute, int rowLow, int rowHigh);
   void DrawCircleInRows(float x, float y, float radius, uint8_t attribute, int rowLow, int rowHigh);
   // Changed(), from a thread that stores into a band while other threads may do the same.
   void ChangedFromAnyThread() { generation_.fetch_add(1, std::memory_order_relaxed); }

@@ -16,7 +16,7 @@ namespace helix16 {
 
 BandEdges EvenBands(int bands) {
   BandEdges edges;
-  edges.count = bands;
+  edges.bands = bands;
   for (int b = 0; b <= bands; ++b) edges.edge[b] = platform::kHeight * b / bands;
   for (int b = 0; b < bands; ++b)
     for (int row = edges.edge[b]; row < edges.edge[b + 1]; ++row)
@@ -28,24 +28,24 @@ namespace {
 
 // The frames looked at ahead to balance the bands: about one swing of the heights.
 constexpr int kBalancingFrames = 512;
-// What a circle costs a band besides its pixels' stores, as so many stores.
+// What a circle costs a band besides its pixels' puts, as so many puts.
 constexpr int kCircleCost = 8;
 
 }  // namespace
 
-RowStores StoresByRow(const ParticleStore& store, float count, double pi,
-                      const platform::SpotMap& map) {
-  // The frames planned on copies, with plots kept of their own: nothing is drawn or counted.
+RowPuts PutsByRow(const ParticleStore& store, float count, double pi,
+                  const platform::SpotMap& map) {
+  // The frames planned on copies, with plots kept of their own: nothing is drawn or booked.
   const auto plan = std::make_unique<FramePlan>();
   const auto kept = std::make_unique<KeptPlots>();
   auto before = std::make_unique<ParticleStore>(store);
   auto after = std::make_unique<ParticleStore>(store);
-  RowStores stores;
+  RowPuts puts;
   const auto add = [&](const PlotBrief& plot) {
     if (!plot.inView || plot.centre < 0) return;
     const int cost = kCircleCost + platform::circles::kOutlines[plot.radius].count;
-    stores.row[plot.centre / platform::kWidth] += cost;
-    stores.total += cost;
+    puts.row[plot.centre / platform::kWidth] += cost;
+    puts.total += cost;
   };
   for (int frame = 0; frame < kBalancingFrames; ++frame) {
     PlanFrame(*before, count, pi, map, *kept, plan.get());
@@ -58,22 +58,22 @@ RowStores StoresByRow(const ParticleStore& store, float count, double pi,
     KeepPlots(*plan, kept.get());
     std::swap(before, after);
   }
-  return stores;
+  return puts;
 }
 
-BandEdges BalancedBands(const RowStores& stores, int bands) {
-  const uint64_t total = stores.total;
+BandEdges BalancedBands(const RowPuts& puts, int bands) {
+  const uint64_t total = puts.total;
   if (total == 0) return EvenBands(bands);
 
-  // Each edge where the stores above it first reach its share; every band keeps a row at least.
+  // Each edge where the puts above it first reach its share; every band keeps a row at least.
   // The first band, the system thread's, has half a share beside the others: the thread also
-  // counts the frames and collects the planners' parts.
+  // books the frames and collects the planners' parts.
   BandEdges edges = EvenBands(bands);
   const uint64_t halves = 2 * bands - 1;
   uint64_t above = 0;
   int b = 1;
   for (int row = 0; row < platform::kHeight && b < bands; ++row) {
-    above += stores.row[row];
+    above += puts.row[row];
     while (b < bands && above * halves >= total * (2 * b - 1)) edges.edge[b++] = row + 1;
   }
   for (int k = 1; k < bands; ++k)

@@ -1,5 +1,5 @@
 // Where the screen's rows are cut into bands (bands.h): as many rows each, or about as many
-// pixel writes each, as the frames from a store make them.
+// puts each, as the frames from a store make them.
 #pragma once
 
 #include <cstdint>
@@ -12,22 +12,21 @@ namespace helix16 {
 
 // Where the rows are cut: band b holds rows edge[b]..edge[b + 1] - 1.
 struct BandEdges {
-  int count = 0;
+  int bands = 0;
   int edge[kMostFrameBands + 1] = {};
   uint8_t bandOf[platform::kHeight] = {};
 };
 // `bands` bands of as many rows each as can be.
 BandEdges EvenBands(int bands);
-// The stores that the frames following the store of `count` points a colour make in each row
+// The puts that the frames following the store with `count` points a colour make in each row
 // under the map, a circle's own cost beside its pixels' (worked out ahead on copies; nothing is
 // drawn).
-struct RowStores {
+struct RowPuts {
   uint64_t row[platform::kHeight] = {};
   uint64_t total = 0;
 };
-RowStores StoresByRow(const ParticleStore& store, float count, double pi,
-                      const platform::SpotMap& map);
-// `bands` bands that take about as many of those stores each.
-BandEdges BalancedBands(const RowStores& stores, int bands);
+RowPuts PutsByRow(const ParticleStore& store, float count, double pi, const platform::SpotMap& map);
+// `bands` bands that take about as many of those puts each.
+BandEdges BalancedBands(const RowPuts& puts, int bands);
 
 }  // namespace helix16

@@ -59,7 +59,7 @@ constexpr float kBandRadiusLimit = 0x1p14f;
 // A circle of a visit in brief into the bands' streams; false when it needs the one-thread
 // commit.
 [[gnu::always_inline]] inline bool InBands(int32_t centre, int radius, int attribute,
-                                           const CirclePlace*& spotless, BandWriter* bands,
+                                           const CirclePlace*& withoutSpot, BandWriter* bands,
                                            double mapTop) {
   if (static_cast<uint32_t>(attribute) >= platform::kAttributes) [[unlikely]]
     return false;
@@ -67,7 +67,7 @@ constexpr float kBandRadiusLimit = 0x1p14f;
     bands->Circle(centre, radius, attribute);
     return true;
   }
-  const CirclePlace& place = *spotless++;
+  const CirclePlace& place = *withoutSpot++;
   if (!(place.radius >= 0 && place.radius <= kBandRadiusLimit)) return false;
   bands->CircleWithoutSpot(place, attribute, mapTop);
   return true;
@@ -80,16 +80,16 @@ BandSummary RecordPartInBands(const FramePlan& plan, const ParticleStore& __rest
   constexpr int kErase = static_cast<int>(visit::kEraseAttribute);
   constexpr uint8_t kRadius = (1 << BriefRecord::kRadiusBits) - 1;
   const bool trailing = plan.trailing;
-  const VisitPlans& once = plan.visits[0];
-  const VisitPlans& again = plan.visits[1];
+  const VisitPlans& firstVisits = plan.visits[0];
+  const VisitPlans& secondVisits = plan.visits[1];
   BandSummary summary;
   uint32_t safePoints = 0, circles = 0;
-  bool plain = true;
+  bool fitsBands = true;  // every circle so far fits the bands
   ForEachVisit(plan, [&](int p, auto second) [[gnu::always_inline]] {
     BriefRecord brief;
     CirclePlace places[2];
-    CirclePlace* spotless = places;
-    RecordInBrief(second ? again : once, p, trailing, second, &brief, &spotless);
+    CirclePlace* withoutSpot = places;
+    RecordInBrief(second ? secondVisits : firstVisits, p, trailing, second, &brief, &withoutSpot);
     const CirclePlace* taken = places;
     // The visit's safe points as CommitInBrief passes them: the loop's test and step, those
     // counted between the circles, and two a circle.
@@ -97,20 +97,20 @@ BandSummary RecordPartInBands(const FramePlan& plan, const ParticleStore& __rest
     if (brief.shape & BriefRecord::kEraseInView) {
       safePoints += 2;
       ++circles;
-      plain &= InBands(brief.eraseCentre, brief.shape & kRadius, kErase, taken, bands, mapTop);
+      fitsBands &= InBands(brief.eraseCentre, brief.shape & kRadius, kErase, taken, bands, mapTop);
     }
     if (brief.shape & BriefRecord::kDrawInView) {
       safePoints += 2;
       ++circles;
-      plain &= InBands(brief.drawCentre, (brief.shape >> BriefRecord::kRadiusBits) & kRadius,
-                       brief.attribute, taken, bands, mapTop);
+      fitsBands &= InBands(brief.drawCentre, (brief.shape >> BriefRecord::kRadiusBits) & kRadius,
+                           brief.attribute, taken, bands, mapTop);
     }
   });
   bands->EndFrame();
   MoveStoreOn(plan, from, to);
   summary.safePoints = safePoints;
   summary.circles = circles;
-  summary.odd = !plain;
+  summary.needsOneThread = !fitsBands;
   return summary;
 }
 

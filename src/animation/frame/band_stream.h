@@ -19,9 +19,9 @@
 
 namespace helix16 {
 
-// A circle as a band stores it: one word with the spot's centre pixel, pixel radius and attribute,
+// A circle as a band puts it: one word with the spot's centre pixel, pixel radius and attribute,
 // marked kPastEdge when the circle reaches past the band's rows (only the band's rows are then
-// stored), or kNoSpot with the circle's place in the kPlaceWords words after it (x, y and the dot
+// put), or kNoSpot with the circle's place in the kPlaceWords words after it (x, y and the dot
 // radius, their bits), for a circle without a spot.
 namespace band_word {
 inline constexpr uint32_t kCentre = (1u << 19) - 1;
@@ -36,17 +36,18 @@ inline constexpr uint32_t Spot(int32_t centre, int radius, int attribute) {
 }
 }  // namespace band_word
 
-// The frames a band may lag the system thread's count by: the writers keep where each of them
+// The frames a band may lag the system thread's bookings by: the writers keep where each of them
 // starts in each stream.
 inline constexpr uint32_t kBandFrames = 256;
 
-// What a part's frame adds to the frame's count while its circles are stored in bands: the safe
+// What a part's frame adds to the frame's counters and safe points while its circles are put in
+// bands: the safe
 // points of its visits as the commit in brief passes them, its circles, and whether any circle
 // needs the one-thread commit (one that the surface would refuse and end the program with).
 struct BandSummary {
   uint32_t safePoints = 0;
   uint32_t circles = 0;
-  bool odd = false;
+  bool needsOneThread = false;
 };
 
 // A planner's side of its streams: where it writes next into each band's stream. A frame's words
@@ -95,27 +96,27 @@ class BandWriter {
   std::unique_ptr<uint32_t[]> staging_;
   uint32_t* words_[kMostFrameBands] = {};
   uint32_t at_[kMostFrameBands] = {};
-  uint32_t doneSeen_[kMostFrameBands] = {};  // the latest count of each band's stored frames read
+  uint32_t doneSeen_[kMostFrameBands] = {};  // the latest number of each band's put frames read
   uint32_t frameStart_[kBandFrames][kMostFrameBands] = {};
 };
 
 // The visits of a plan of a part of the frame as circles in the bands' streams, in visiting
-// order, with what they add to the frame's count; and the store moved on as by RecordPart. The
-// map is a unit one (its top places the circles without a spot).
+// order, with what they add to the frame's counters and safe points; and the store moved on as by
+// RecordPart. The map is a unit one (its top places the circles without a spot).
 BandSummary RecordPartInBands(const FramePlan& plan, const ParticleStore& from, ParticleStore* to,
                               BandWriter* bands, double mapTop);
 
 // A band's side of a stream: the words of one part's frame, from `at` in a ring of mask + 1 words.
 // One part's circles of a frame in the band's rows, to the part's kEnd; gives where it ends.
-[[gnu::always_inline]] inline uint32_t StorePart(const uint32_t* words, uint32_t mask, uint32_t at,
-                                                 int rowLow, int rowHigh) {
+[[gnu::always_inline]] inline uint32_t PutPart(const uint32_t* words, uint32_t mask, uint32_t at,
+                                               int rowLow, int rowHigh) {
   using namespace band_word;
   platform::Surface& surface = platform::surface;
   for (;;) {
     const uint32_t word = words[at++ & mask];
     if ((word & (kPastEdge | kNoSpot)) == 0) [[likely]] {
-      surface.StoreSpot(static_cast<int32_t>(word & kCentre), word >> kRadiusShift & 7,
-                        static_cast<uint8_t>(word >> kAttributeShift & 15));
+      surface.PutSpot(static_cast<int32_t>(word & kCentre), word >> kRadiusShift & 7,
+                      static_cast<uint8_t>(word >> kAttributeShift & 15));
       continue;
     }
     if (word == kEnd) return at;
@@ -127,8 +128,8 @@ BandSummary RecordPartInBands(const FramePlan& plan, const ParticleStore& from, 
       at += kPlaceWords;
       surface.DrawCircleInRows(x, y, radius, attribute, rowLow, rowHigh);
     } else {
-      surface.StoreSpotInRows(static_cast<int32_t>(word & kCentre), word >> kRadiusShift & 7,
-                              attribute, rowLow, rowHigh);
+      surface.PutSpotInRows(static_cast<int32_t>(word & kCentre), word >> kRadiusShift & 7,
+                            attribute, rowLow, rowHigh);
     }
   }
 }

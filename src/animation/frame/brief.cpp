@@ -33,18 +33,21 @@ void Record(const VisitPlans& visit, int p, VisitRecord* to) {
 
 int RecordPart(const FramePlan& plan, const ParticleStore& __restrict from,
                ParticleStore* __restrict to, BriefRecord* briefs, VisitRecord* records,
-               CirclePlace* spotless) {
+               CirclePlace* withoutSpot) {
   // Local copies of what the loops read: the records' bytes may alias anything in memory.
   const bool trailing = plan.trailing;
-  const VisitPlans& once = plan.visits[0];
-  const VisitPlans& again = plan.visits[1];
+  const VisitPlans& firstVisits = plan.visits[0];
+  const VisitPlans& secondVisits = plan.visits[1];
   int n = 0;
   ForEachVisit(plan, [&](int p, auto second) [[gnu::always_inline]] {
-    RecordInBrief(second ? again : once, p, trailing, second, &briefs[n++], &spotless);
+    RecordInBrief(second ? secondVisits : firstVisits, p, trailing, second, &briefs[n++],
+                  &withoutSpot);
   });
   if (records != nullptr) {
     VisitRecord* record = records;
-    ForEachVisit(plan, [&](int p, bool second) { Record(second ? again : once, p, record++); });
+    ForEachVisit(plan, [&](int p, bool second) {
+      Record(second ? secondVisits : firstVisits, p, record++);
+    });
   }
   // Apart from the records, for the same reason.
   MoveStoreOn(plan, from, to);
@@ -55,16 +58,16 @@ void MoveStoreOn(const FramePlan& plan, const ParticleStore& __restrict from,
                  ParticleStore* __restrict to) {
   // A second visit starts from where the first left the particle in `to`.
   const bool trailing = plan.trailing;
-  const VisitPlans& once = plan.visits[0];
-  const VisitPlans& again = plan.visits[1];
+  const VisitPlans& firstVisits = plan.visits[0];
+  const VisitPlans& secondVisits = plan.visits[1];
   StoreWritesOnly writes;
   ParticleStore& __restrict moved = *to;
   ForEachVisit(plan, [&](int p, auto second) [[gnu::always_inline]] {
     if (second)
-      CommitVisit<false, StoreWrites::kInPlace>(writes, PlannedVisit<VisitPlans>(again, p), p,
-                                                trailing, moved, moved);
+      CommitVisit<false, StoreWrites::kInPlace>(writes, PlannedVisit<VisitPlans>(secondVisits, p),
+                                                p, trailing, moved, moved);
     else
-      CommitVisit<false, StoreWrites::kApart>(writes, PlannedVisit<VisitPlans>(once, p), p,
+      CommitVisit<false, StoreWrites::kApart>(writes, PlannedVisit<VisitPlans>(firstVisits, p), p,
                                               trailing, from, moved);
   });
 }
@@ -82,35 +85,35 @@ namespace {
 // such circles, which lie in a line of their own, close at hand; gives the place after the ones
 // taken.
 [[gnu::cold, gnu::noinline]] const CirclePlace* DrawLongWay(int32_t centre, int32_t pixelRadius,
-                                                            uint32_t window, int attribute,
+                                                            uint32_t windowStamp, int attribute,
                                                             const BriefPlaces* places,
                                                             uint16_t particleAndTurn, bool erase,
-                                                            const CirclePlace* spotless) {
+                                                            const CirclePlace* withoutSpot) {
   CirclePlace place;
   if (centre < 0) {
-    place = *spotless++;
+    place = *withoutSpot++;
   } else {
     const BriefPlaces& at = places[(particleAndTurn & BriefRecord::kSecond) != 0];
     const int p = particleAndTurn & BriefRecord::kParticle;
     const auto& table = erase ? at.erase : at.draw;
     place = {table[0][p], table[1][p], table[2][p]};
   }
-  platform::surface.DrawCircleAt({centre, pixelRadius, window}, place.x, place.y, place.radius,
+  platform::surface.DrawCircleAt({centre, pixelRadius, windowStamp}, place.x, place.y, place.radius,
                                  attribute);
-  return spotless;
+  return withoutSpot;
 }
 
 // DrawPoint's count and circle for a visit in brief, once its view test held.
 [[gnu::always_inline]] inline void DrawBriefly(CircleRun& run, int32_t centre, int32_t pixelRadius,
-                                               uint32_t window, int attribute,
+                                               uint32_t windowStamp, int attribute,
                                                const BriefPlaces* places, uint16_t particleAndTurn,
-                                               bool erase, const CirclePlace*& spotless) {
+                                               bool erase, const CirclePlace*& withoutSpot) {
   run.Pass();
   run.Count();
   run.Pass();
-  if (!run.DrawInRun({centre, pixelRadius, window}, attribute)) [[unlikely]]
-    spotless = DrawLongWay(centre, pixelRadius, window, attribute, places, particleAndTurn, erase,
-                           spotless);
+  if (!run.DrawInRun({centre, pixelRadius, windowStamp}, attribute)) [[unlikely]]
+    withoutSpot = DrawLongWay(centre, pixelRadius, windowStamp, attribute, places, particleAndTurn,
+                              erase, withoutSpot);
 }
 
 }  // namespace
@@ -118,7 +121,7 @@ namespace {
 void CommitInBrief(const PlannedParts& plan) {
   constexpr int kErase = static_cast<int>(visit::kEraseAttribute);
   constexpr uint8_t kRadius = (1 << BriefRecord::kRadiusBits) - 1;
-  const uint32_t window = plan.window;
+  const uint32_t windowStamp = plan.windowStamp;
   CircleRun run;
 
   // 1. Count the frame.
@@ -128,11 +131,11 @@ void CommitInBrief(const PlannedParts& plan) {
   // 2. From 4 x pointsPerColor down to 1, the test before every pass: the parts' visits in
   // visiting order, the highest part first.
   run.Owe();
-  for (int part = 0; part < plan.count; ++part) {
-    const BriefRecord* brief = plan.parts[part].briefs;
-    const BriefPlaces* places = plan.parts[part].places;
-    const CirclePlace* spotless = plan.parts[part].spotless;
-    for (int n = 0, visits = plan.parts[part].visits; n < visits; ++n) {
+  for (int part = 0; part < plan.parts; ++part) {
+    const BriefRecord* brief = plan.frames[part].briefs;
+    const BriefPlaces* places = plan.frames[part].places;
+    const CirclePlace* withoutSpot = plan.frames[part].withoutSpot;
+    for (int n = 0, visits = plan.frames[part].visits; n < visits; ++n) {
       run.Owe();
       // The records come from another core's cache: asked for well ahead of their use.
       __builtin_prefetch(&brief[n + kBriefAhead]);
@@ -142,12 +145,13 @@ void CommitInBrief(const PlannedParts& plan) {
       const BriefRecord visit = brief[n];
       run.Owe(visit.owed[0]);
       if (visit.shape & BriefRecord::kEraseInView)
-        DrawBriefly(run, visit.eraseCentre, visit.shape & kRadius, window, kErase, places,
-                    visit.particleAndTurn, true, spotless);
+        DrawBriefly(run, visit.eraseCentre, visit.shape & kRadius, windowStamp, kErase, places,
+                    visit.particleAndTurn, true, withoutSpot);
       run.Owe(visit.owed[1]);
       if (visit.shape & BriefRecord::kDrawInView)
         DrawBriefly(run, visit.drawCentre, (visit.shape >> BriefRecord::kRadiusBits) & kRadius,
-                    window, visit.attribute, places, visit.particleAndTurn, false, spotless);
+                    windowStamp, visit.attribute, places, visit.particleAndTurn, false,
+                    withoutSpot);
       run.Owe(visit.owed[2]);
       // 4. The next particle down.
       run.Owe();

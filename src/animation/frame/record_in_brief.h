@@ -74,10 +74,10 @@ inline constexpr OwedCounts kOwedCounts = CountOwed();
 }  // namespace brief_detail
 
 // Particle p's visit in brief into `brief`, and the places of its circles in view without a spot
-// at *spotless, moving it on past them.
+// at *withoutSpot, moving it on past them.
 [[gnu::always_inline]] inline void RecordInBrief(const VisitPlans& visits, int p, bool trailing,
                                                  bool second, BriefRecord* brief,
-                                                 CirclePlace** spotless) {
+                                                 CirclePlace** withoutSpot) {
   const PlotBrief erase = visits.erase.BriefOf(p), draw = visits.draw.BriefOf(p);
   const uint32_t tests = visits.shadeTests[p], reflected = visits.reflected[p];
   const uint32_t eraseInView = erase.inView, drawInView = draw.inView;
@@ -104,9 +104,9 @@ inline constexpr OwedCounts kOwedCounts = CountOwed();
   for (int k = 0; k < 3; ++k) b.owed[k] = owed[k];
   // The places of circles that will be drawn the long way, in the order they will be drawn.
   if (eraseInView && erase.centre < 0) [[unlikely]]
-    *(*spotless)++ = visits.erase.Place(p);
+    *(*withoutSpot)++ = visits.erase.Place(p);
   if (drawInView && draw.centre < 0) [[unlikely]]
-    *(*spotless)++ = visits.draw.Place(p);
+    *(*withoutSpot)++ = visits.draw.Place(p);
 }
 
 }  // namespace helix16

@@ -25,7 +25,8 @@ ShapeLadder ShapesFor(float count, int cores) {
   ShapeLadder ladder;
   const auto add = [&](CrewShape shape) {
     // As FrameWorkersFor and FrameBandsFor hold them.
-    shape.workers = std::clamp(shape.workers, 0, std::min(Visited(count), kMostFrameWorkers));
+    shape.workers =
+        std::clamp(shape.workers, 0, std::min(VisitedParticles(count), kMostFrameWorkers));
     shape.bands = shape.workers == 0 ? 0 : std::clamp(shape.bands, 0, kMostFrameBands);
     for (int k = 0; k < ladder.rungs; ++k)
       if (ladder.rung[k] == shape) return;

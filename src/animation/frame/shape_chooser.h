@@ -1,5 +1,5 @@
 // The crew's shape while the frames run: how many planners and bands make them, chosen by
-// measuring. Every frame needs every planner's part and every band's stores, so a thread that the
+// measuring. Every frame needs every planner's part and every band's puts, so a thread that the
 // kernel has taken off its core (other programs want the cores) stops every frame until it is back
 // on one: a time slice is milliseconds, a frame microseconds. The shapes that the run may take
 // form a ladder, most threads first and the one-thread frame last; the chooser tries them in short
