@@ -130,7 +130,7 @@ void PlannersFrame(benchmark::State& state, bool inBands) {
   const auto kept = std::make_unique<KeptPlots>();
   const auto to = std::make_unique<ParticleStore>(particles);
   const auto briefs = std::make_unique<BriefRecord[]>(2 * kParticleEntries + kBriefAhead);
-  const auto spotless = std::make_unique<CirclePlace[]>(4 * kParticleEntries);
+  const auto withoutSpot = std::make_unique<CirclePlace[]>(4 * kParticleEntries);
   FrameBands bands(1, kHigh - kLow + 1, EvenBands(4), 0, true);
   const platform::SpotMap map = platform::surface.Spots();
   uint32_t frame = 0;
@@ -141,7 +141,7 @@ void PlannersFrame(benchmark::State& state, bool inBands) {
       bands.Writer(0).StartFrame(frame++);
       RecordPartInBands(*plan, particles, to.get(), &bands.Writer(0), map.top);
     } else {
-      RecordPart(*plan, particles, to.get(), briefs.get(), nullptr, spotless.get());
+      RecordPart(*plan, particles, to.get(), briefs.get(), nullptr, withoutSpot.get());
     }
     benchmark::DoNotOptimize(to.get());
   }

@@ -38,8 +38,8 @@ void Draw(Pixels pixels, const WindowMap& window, float x, float y, float radius
   }
 }
 
-void StoreInRows(Pixels pixels, int32_t centre, int radius, uint8_t attribute, int rowLow,
-                 int rowHigh) {
+void PutInRows(Pixels pixels, int32_t centre, int radius, uint8_t attribute, int rowLow,
+               int rowHigh) {
   const int cx = centre % kWidth, cy = centre / kWidth;
   MidpointWalk(radius, [&](int dx, int dy) {
     if (cy + dy >= rowLow && cy + dy < rowHigh)

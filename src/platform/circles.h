@@ -108,8 +108,8 @@ void Draw(Pixels pixels, const WindowMap& window, float x, float y, float radius
 // For a band of rows, rowLow..rowHigh - 1: the pixels of a circle within the band, given by its
 // spot's centre and radius, or by its place under the window, whose arguments the caller has
 // checked (an attribute 0..15, a radius from 0 that scales below the overflow).
-void StoreInRows(Pixels pixels, int32_t centre, int radius, uint8_t attribute, int rowLow,
-                 int rowHigh);
+void PutInRows(Pixels pixels, int32_t centre, int radius, uint8_t attribute, int rowLow,
+               int rowHigh);
 void DrawInRows(Pixels pixels, const WindowMap& window, float x, float y, float radius,
                 uint8_t attribute, int rowLow, int rowHigh);
 

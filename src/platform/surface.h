@@ -5,10 +5,10 @@
 // state lives here; screens only read it.
 //
 // Who writes it, and when: the system thread makes every write but one kind. Threads that each
-// own a band of rows store circles' pixels there (StoreSpot, StoreSpotInRows, DrawCircleInRows),
+// own a band of rows put circles' pixels there (PutSpot, PutSpotInRows, DrawCircleInRows),
 // each within its own rows, while the system thread writes nothing else; they read the window,
 // which none of them writes. The system thread's writes bump the generation as they go (a run of
-// circles once at its end, by Changed); a band's stores leave it to ChangedFromAnyThread, called
+// circles once at its end, by Changed); a band's puts leave it to ChangedFromAnyThread, called
 // when the band tells how far it is. The display thread reads it all through relaxed atomics
 // (plain loads and stores on x86).
 #pragma once
@@ -121,16 +121,16 @@ class Surface {
   bool DrawCircleInRun(CircleSpot spot, int attribute);
   void Changed() { Touch(); }
 
-  // For threads that each own a band of rows, rowLow..rowHigh - 1, and store the circles of the
+  // For threads that each own a band of rows, rowLow..rowHigh - 1, and put the circles of the
   // frames there while the system thread goes on (the frames' bands): a circle's pixels within
   // the band, without bumping the generation. The caller has checked what DrawCircleAt checks:
   // the spot's window and an attribute 0..15, and for DrawCircleInRows a radius from 0 that
   // scales below the overflow.
-  void StoreSpot(int32_t centre, int radius, uint8_t attribute) {
+  void PutSpot(int32_t centre, int radius, uint8_t attribute) {
     DrawSpot({centre, radius, window_.Number()}, attribute);
   }
-  void StoreSpotInRows(int32_t centre, int radius, uint8_t attribute, int rowLow, int rowHigh) {
-    circles::StoreInRows(pixels_, centre, radius, attribute, rowLow, rowHigh);
+  void PutSpotInRows(int32_t centre, int radius, uint8_t attribute, int rowLow, int rowHigh) {
+    circles::PutInRows(pixels_, centre, radius, attribute, rowLow, rowHigh);
   }
   void DrawCircleInRows(float x, float y, float radius, uint8_t attribute, int rowLow,
                         int rowHigh) {

@@ -340,9 +340,9 @@ class Plots {
 // safe points are owed to the run and passed at the count; one that ends out of view leaves them
 // owed to the caller.
 template <typename Run, typename LongWay>
-[[gnu::always_inline]] inline void DrawPointSteps(bool inView, bool raised,
-                                                  platform::CircleSpot spot, int attribute,
-                                                  Run& run, LongWay&& longWay) {
+[[gnu::always_inline]] constexpr void DrawPointSteps(bool inView, bool raised,
+                                                     platform::CircleSpot spot, int attribute,
+                                                     Run& run, LongWay&& longWay) {
   run.Owe();  // sx = ScreenX(x, y, z)
   run.Owe();  // sy = ScreenY(x, y, z)
   run.Owe();  // the view test

@@ -39,22 +39,15 @@ inline constexpr int kBriefAhead = 32;
 inline constexpr int kRecordsAhead = 16;
 // The visits of a plan of a part of the frame in visiting order: in brief
 // into `briefs`, whole into `records` unless it is null, the places of their circles in view
-// without a spot into `spotless`; and `to`, as `from` stood, moved on by them as the commit moves
-// the program's store (CommitVisit, writing apart). What a frame never writes (the colour groups,
-// the oldest slot while it is not shifted, the particles it does not visit) `to` must hold as
-// `from` does: the copies of a part all start from one store. Gives the visits.
+// without a spot into `withoutSpot`; and `to`, as `from` stood, moved on by them as the commit
+// moves the program's store (CommitVisit, writing apart). What a frame never writes (the colour
+// groups, the oldest slot while it is not shifted, the particles it does not visit) `to` must hold
+// as `from` does: the copies of a part all start from one store. Gives the visits.
 int RecordPart(const FramePlan& plan, const ParticleStore& from, ParticleStore* to,
-               BriefRecord* briefs, VisitRecord* records, CirclePlace* spotless);
+               BriefRecord* briefs, VisitRecord* records, CirclePlace* withoutSpot);
 // `to`, as `from` stood, moved on by the plan's visits as the commit moves the program's store
 // (CommitVisit, writing apart); what it must hold to begin with is as for RecordPart.
 void MoveStoreOn(const FramePlan& plan, const ParticleStore& from, ParticleStore* to);
-struct BandSummary;
-class BandWriter;
-// The visits of a plan of a part of the frame as circles in the bands' streams, in visiting
-// order, with what they add to the frame's count; and the store moved on as by RecordPart. The
-// map is a unit one (its top places the circles without a spot).
-BandSummary RecordPartInBands(const FramePlan& plan, const ParticleStore& from, ParticleStore* to,
-                              BandWriter* bands, double mapTop);
 // The places of the plots of particles low..top.
 void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLanes],
               float (&draw)[3][kLanes]);
@@ -64,20 +57,20 @@ void PlacesOf(const VisitPlans& visits, int low, int top, float (&erase)[3][kLan
 struct PartFrame {
   const VisitRecord* records = nullptr;
   const BriefRecord* briefs = nullptr;
-  const BriefPlaces* places = nullptr;    // [2]: of the part's first visits and its second ones
-  const CirclePlace* spotless = nullptr;  // of the part's circles in view without a spot
+  const BriefPlaces* places = nullptr;       // [2]: of the part's first visits and its second ones
+  const CirclePlace* withoutSpot = nullptr;  // of the part's circles in view without a spot
   int visits = 0;
 };
 
 // A frame planned in parts, each part a range of particles planned apart (crew.cpp), the
-// highest part first: parts[partOf[p]] holds the visits of particle p's part.
+// highest part first: frames[partOf[p]] holds the visits of particle p's part.
 struct PlannedParts {
   float startIndex = 0;  // as FramePlan's
   bool trailing = false;
   const uint8_t* partOf = nullptr;
-  const PartFrame* parts = nullptr;
-  int count = 0;        // of parts
-  uint32_t window = 0;  // of the briefs' spots
+  const PartFrame* frames = nullptr;
+  int parts = 0;
+  uint32_t windowStamp = 0;  // of the window the briefs' spots were found under
 };
 // While nothing but the handlers watches: the store writes are left to the parts' copies.
 void CommitInBrief(const PlannedParts& plan);

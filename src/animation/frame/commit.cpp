@@ -35,7 +35,7 @@ class VisitReader<PlannedParts> {
     const int part = plan_.partOf[p];
     if (part != part_) {
       part_ = part;
-      next_ = plan_.parts[part].records;
+      next_ = plan_.frames[part].records;
     }
     // The records come from another core's cache: asked for well ahead of their use.
     const char* ahead = reinterpret_cast<const char*>(next_ + kRecordsAhead);

@@ -20,7 +20,7 @@ namespace helix16 {
 // screen. While a hook watches every safe point (the replay tool, the tests), each is passed
 // where it stands.
 template <bool kWatched, typename Run>
-[[gnu::always_inline]] inline void BeforeStoreWrite(Run& run) {
+[[gnu::always_inline]] constexpr void BeforeStoreWrite(Run& run) {
   if constexpr (kWatched)
     run.Pass();
   else
@@ -60,17 +60,17 @@ class PlannedVisit {
 // the last, as CommitVisit's steps owe them.
 class SafePointTally {
  public:
-  void Owe() { ++owed_; }
-  void OweIf(bool reached) { owed_ += reached; }
-  void Pass() {
+  constexpr void Owe() { ++owed_; }
+  constexpr void OweIf(bool reached) { owed_ += reached; }
+  constexpr void Pass() {
     passes_[passed_++] = owed_;
     owed_ = 0;
   }
-  void Count() {}
+  constexpr void Count() {}
   template <typename LongWay>
-  void Draw(platform::CircleSpot, int, LongWay&&) {}
-  int Passed(int k) const { return passes_[k]; }
-  int Owed() const { return owed_; }
+  constexpr void Draw(platform::CircleSpot, int, LongWay&&) {}
+  constexpr int Passed(int k) const { return passes_[k]; }
+  constexpr int Owed() const { return owed_; }
 
  private:
   int owed_ = 0, passed_ = 0;
@@ -99,8 +99,9 @@ enum class StoreWrites { kNone, kInPlace, kApart };
 // `from` and writing into `to`: the program's store both (the commit), or a frame worker's copy
 // of the frame before and its copy of this frame (moved on as the program's would be).
 template <bool kWatched, StoreWrites kWrites, typename Run, typename Visit>
-[[gnu::always_inline]] inline void CommitVisit(Run& run, const Visit& visit, int p, bool trailing,
-                                               const ParticleStore& from, ParticleStore& to) {
+[[gnu::always_inline]] constexpr void CommitVisit(Run& run, const Visit& visit, int p,
+                                                  bool trailing, const ParticleStore& from,
+                                                  ParticleStore& to) {
   constexpr bool kStore = kWrites != StoreWrites::kNone;
   constexpr bool kApart = kWrites == StoreWrites::kApart;
   // 3a. Erase position, from the history slot of the mode.

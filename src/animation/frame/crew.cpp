@@ -4,11 +4,11 @@
 // Each worker owns a part of the particles, low..high, copies of those entries of the store and
 // its own kept plots. For frame after frame it plans its part from the copy the frame before left
 // (PlanFrame), keeps the plots (KeepPlots), hands the plan to the system thread through a ring of
-// places, up to kDepth frames ahead, and moves the store on into the frame's own copy by the
-// commit's own steps (CommitVisit, writing into the copy). A place holds the part's visits in brief
+// bays, up to kDepth frames ahead, and moves the store on into the frame's own copy by the
+// commit's own steps (CommitVisit, writing into the copy). A bay holds the part's visits in brief
 // (BriefRecord) with their circles' places, and the whole visits while a hook watches; the frame's
-// copy of the store stays as the frame left it while the place is in the ring. The system thread
-// takes each frame's places in order and commits them, then frees them. While nothing but the
+// copy of the store stays as the frame left it while the bay is in the ring. The system thread
+// takes each frame's bays in order and commits them, then frees them. While nothing but the
 // handlers watches the safe points, it commits the visits in brief (CommitInBrief), with every safe
 // point, counter and circle, and leaves the store writes to the copies: no handler reads the
 // store. While a hook watches, it commits the whole visits with their store writes
@@ -62,104 +62,105 @@ struct FrameCrew::CrewState {
   // Whether the frames planned from now on are to be handed over whole: while a hook watches.
   alignas(kLine) std::atomic<bool> wantWhole{false};
 
-  // The system thread's: the frame to commit. Frames are counted in 64 bits where they pick a
-  // place (a count of 32 bits would wrap onto the same place twice in a row); the counts the
+  // The system thread's: the frame to commit. Frames are numbered in 64 bits where they pick a
+  // bay (a number of 32 bits would wrap onto the same bay twice in a row); the numbers the
   // threads hand each other are the low 32 bits, compared only for equality and short distances.
   alignas(kLine) uint64_t next = 0;
-  const uint64_t firstFrame;  // where the count starts, read by the workers
+  const uint64_t firstFrame;  // where the numbering starts, read by the workers
   const FrameInputs in;
   int workers = 0;
-  int own = 0;               // 1 when the system thread plans a part too
+  int systemPart = 0;        // 1 when the system thread plans a part too
   bool storeBehind = false;  // the store lacks the writes of frames committed in brief
   // The frame being collected: every part's circles in the bands' streams, and what they add to
-  // the count.
+  // the counters and safe points.
   bool inBands = false;
   uint32_t bandSafePoints = 0, bandCircles = 0;
   PlannedParts planned;
   uint8_t partOf[kParticleEntries] = {};
   PartFrame frames[kMostFrameWorkers];  // the parts of the frame being committed
-  std::unique_ptr<Part[]> parts;        // the workers' parts, then the system thread's own
+  std::unique_ptr<Part[]> parts;        // the workers' parts, then the system thread's part
   std::unique_ptr<Ring[]> rings;        // the workers'
-  std::unique_ptr<FrameBands> bands;    // null when the system thread stores every circle
+  std::unique_ptr<FrameBands> bands;    // null when the system thread puts every circle
   std::thread threads[kMostFrameWorkers];
   alignas(kLine) std::atomic<int> ended{0};  // workers whose threads have ended
   bool retired = false;
 
-  // A worker, frame after frame: a free place, the part planned, its records copied into the place
-  // at once, the place handed over.
+  // A worker, frame after frame: a free bay, the part planned, its records copied into the bay at
+  // once, the bay handed over.
   void PlanFrames(int k) {
     Part& part = parts[k];
     Ring& ring = rings[k];
     for (uint64_t frame = firstFrame;; ++frame) {
-      const uint32_t count32 = static_cast<uint32_t>(frame);
-      if (!ring.AwaitFree(count32, committed, stop)) return;
-      if (bands != nullptr && !bands->AwaitRoom(k, count32, stop)) return;
+      const uint32_t frame32 = static_cast<uint32_t>(frame);
+      if (!ring.AwaitFree(frame32, committed, stop)) return;
+      if (bands != nullptr && !bands->AwaitRoom(k, frame32, stop)) return;
       if (stop.load(std::memory_order_relaxed)) return;
-      frame_stall::At(frame_stall::kPlanner, k, count32);
+      frame_stall::At(frame_stall::kPlanner, k, frame32);
       const bool whole = wantWhole.load(std::memory_order_relaxed);
-      PartRecords& place = ring.Place(frame);
-      place.inBands = bands != nullptr && !whole;
-      if (place.inBands) {
-        place.summary = part.PlanInBands(frame, in, &bands->Writer(k));
-        place.visits = 0;
-        place.whole = false;
-        ring.HandOver(count32);
+      PartRecords& bay = ring.Bay(frame);
+      bay.inBands = bands != nullptr && !whole;
+      if (bay.inBands) {
+        bay.summary = part.PlanInBands(frame, in, &bands->Writer(k));
+        bay.visits = 0;
+        bay.whole = false;
+        ring.HandOver(frame32);
         continue;
       }
-      // The circles' places go straight into the ring's place: they are copied in whole ranges or
+      // The circles' places go straight into the ring's bay: they are copied in whole ranges or
       // are few, and the system thread reads them only to draw a circle the long way.
-      const int n = part.Plan(frame, in, whole, &place);
-      if (whole) std::memcpy(place.records, part.staged.records, n * sizeof(VisitRecord));
-      std::memcpy(place.briefs, part.staged.briefs, n * sizeof(BriefRecord));
-      place.visits = n;
-      place.whole = whole;
+      const int n = part.Plan(frame, in, whole, &bay);
+      if (whole) std::memcpy(bay.records, part.staged.records, n * sizeof(VisitRecord));
+      std::memcpy(bay.briefs, part.staged.briefs, n * sizeof(BriefRecord));
+      bay.visits = n;
+      bay.whole = whole;
       // The bands pass over a frame without circles in their streams.
       if (bands != nullptr) bands->Writer(k).EndFrame();
-      ring.HandOver(count32);
+      ring.HandOver(frame32);
     }
   }
 
-  // With one worker, the system thread plans the lowest quarter itself: the worker, with the
-  // whole plan and its hand-over, would otherwise set the pace while the commit waits.
-  static constexpr int kOwnShareOfOne = 4;
+  // With one worker, the system thread plans the lowest 1 / kSystemPartDivisor of the particles
+  // (a quarter) itself: the worker, with the whole plan and its hand-over, would otherwise set
+  // the pace while the commit waits.
+  static constexpr int kSystemPartDivisor = 4;
 
-  CrewState(const FrameInputs& inputs, int n, uint64_t firstFrame, int bandCount,
-            const RowStores* rows)
+  CrewState(const FrameInputs& inputs, int n, uint64_t firstFrame, int bandsAskedFor,
+            const RowPuts* rows)
       : next(firstFrame),
         firstFrame(firstFrame),
         in(inputs),
         workers(n),
         // Bands need a unit window: they place the circles without a spot by its rows.
-        own(n == 1 && Visited(inputs.count) >= kOwnShareOfOne &&
-                    (bandCount == 0 || !inputs.map.unit)
-                ? 1
-                : 0),
-        parts(new Part[n + own]),
+        systemPart(n == 1 && VisitedParticles(inputs.count) >= kSystemPartDivisor &&
+                           (bandsAskedFor == 0 || !inputs.map.unit)
+                       ? 1
+                       : 0),
+        parts(new Part[n + systemPart]),
         rings(new Ring[n]) {
     planned.startIndex = FourFold(in.count);
     planned.trailing = Trailing(in.count);
     planned.partOf = partOf;
-    planned.parts = frames;
-    planned.count = n + own;
-    planned.window = in.map.window;
+    planned.frames = frames;
+    planned.parts = n + systemPart;
+    planned.windowStamp = in.map.window;
     wantWhole.store(platform::events.Watched(), std::memory_order_relaxed);
     // Equal parts of 1..top, the highest first (the commit meets them in that order), and the
-    // system thread's own below them.
-    const int top = Visited(in.count);
-    const int shared = own ? top - top / kOwnShareOfOne : top;
-    for (int k = 0; k < n + own; ++k) {
+    // system thread's part below them.
+    const int top = VisitedParticles(in.count);
+    const int shared = systemPart ? top - top / kSystemPartDivisor : top;
+    for (int k = 0; k < n + systemPart; ++k) {
       Part& part = parts[k];
       part.high = k < n ? top - shared * k / n : top - shared;
       part.low = k < n ? top - shared * (k + 1) / n + 1 : 1;
       for (int p = part.low; p <= part.high; ++p) partOf[p] = static_cast<uint8_t>(k);
       for (ParticleStore& copy : part.stores) copy = *in.store;
     }
-    if (bandCount > 0 && in.map.unit) {
+    if (bandsAskedFor > 0 && in.map.unit) {
       const BandEdges edges =
-          EvenFrameBands() ? EvenBands(bandCount)
+          EvenFrameBands() ? EvenBands(bandsAskedFor)
           : rows != nullptr
-              ? BalancedBands(*rows, bandCount)
-              : BalancedBands(StoresByRow(*in.store, in.count, in.pi, in.map), bandCount);
+              ? BalancedBands(*rows, bandsAskedFor)
+              : BalancedBands(PutsByRow(*in.store, in.count, in.pi, in.map), bandsAskedFor);
       bands = std::make_unique<FrameBands>(n, parts[0].high - parts[0].low + 1, edges, firstFrame,
                                            true);
       platform::events.SetCatchUp(
@@ -192,7 +193,7 @@ struct FrameCrew::CrewState {
     stop.store(true, std::memory_order_release);
     committed.fetch_add(1, std::memory_order_release);  // wakes a worker asleep on a full ring
     committed.notify_all();
-    // The bands finish the frames counted, which wakes a worker asleep for room in a stream, and
+    // The bands finish the frames booked, which wakes a worker asleep for room in a stream, and
     // end. A worker that goes on plans into copies of the store past the last committed one:
     // the ring lets it only as far as the stop it then sees.
     if (bands != nullptr) bands->Retire();
@@ -204,23 +205,23 @@ struct FrameCrew::CrewState {
   }
 
   // The store as the frames committed so far left it: each part's entries in the copy of the last
-  // of them (a copy stays as its frame left it until the frame kPlaces later, which no worker
+  // of them (a copy stays as its frame left it until the frame kBays later, which no worker
   // reaches before the next commit).
   void BringStoreUpToDate() {
     if (!storeBehind) return;
-    for (int k = 0; k < workers + own; ++k)
+    for (int k = 0; k < workers + systemPart; ++k)
       in.store->CopyEntries(parts[k].StoreAfter(next - 1), parts[k].low, parts[k].high);
     storeBehind = false;
   }
 
-  // Each part's frame, into `frames`: the system thread's own planned now, each worker's taken
+  // Each part's frame, into `frames`: the system thread's part planned now, each worker's taken
   // from its ring once handed over, and the start of its records asked for. True when every part
   // came whole.
   bool CollectParts(uint64_t frame, bool watched) {
     bool whole = watched;
     inBands = bands != nullptr;
     bandSafePoints = bandCircles = 0;
-    if (own) {
+    if (systemPart) {
       Part& part = parts[workers];
       PartRecords& staged = part.staged;
       staged.visits = part.Plan(frame, in, watched, &staged);
@@ -228,23 +229,23 @@ struct FrameCrew::CrewState {
       frames[workers] = staged.Frame();
     }
     for (int k = 0; k < workers; ++k) {
-      // The bands go on with the frames counted while the system thread waits.
+      // The bands go on with the frames booked while the system thread waits.
       rings[k].AwaitPlanned(static_cast<uint32_t>(frame), stop, [&] {
         if (bands != nullptr) bands->BeforeWait();
       });
-      const PartRecords& place = rings[k].Place(frame);
-      frames[k] = place.Frame();
-      whole &= place.whole;
-      inBands &= place.inBands & !place.summary.odd;
-      bandSafePoints += place.summary.safePoints;
-      bandCircles += place.summary.circles;
+      const PartRecords& bay = rings[k].Bay(frame);
+      frames[k] = bay.Frame();
+      whole &= bay.whole;
+      inBands &= bay.inBands & !bay.summary.needsOneThread;
+      bandSafePoints += bay.summary.safePoints;
+      bandCircles += bay.summary.circles;
       // The start of each part's records, asked for now: the commit reads further ahead as it goes.
       // A part in bands has none.
-      if (place.inBands) continue;
-      const char* start = watched ? reinterpret_cast<const char*>(place.records)
-                                  : reinterpret_cast<const char*>(place.briefs);
+      if (bay.inBands) continue;
+      const char* start = watched ? reinterpret_cast<const char*>(bay.records)
+                                  : reinterpret_cast<const char*>(bay.briefs);
       for (size_t b = 0; b < kRecordsAskedAhead; b += kLine) __builtin_prefetch(start + b);
-      if (!watched) __builtin_prefetch(place.spotless);
+      if (!watched) __builtin_prefetch(bay.withoutSpot);
     }
     return whole;
   }
@@ -273,13 +274,13 @@ struct FrameCrew::CrewState {
                       .everyPartWhole = whole});
     if (way != CommitWay::kInBands && bands != nullptr) {
       bands->CatchUp();
-      bands->Counted(frame, false);
+      bands->Booked(frame, false);
     }
     bool made = true;
     int owed = 0;  // the frame's safe points, where they are passed at its end
     switch (way) {
       case CommitWay::kInBands:
-        owed = CountInBands(frame);
+        owed = BookInBands(frame);
         storeBehind = true;
         break;
       case CommitWay::kWhole:
@@ -294,7 +295,7 @@ struct FrameCrew::CrewState {
         made = false;
         break;
     }
-    // 3. Free the places of the frame before.
+    // 3. Free the bays of the frame before.
     next = frame + 1;
     committed.store(static_cast<uint32_t>(next), std::memory_order_release);
     committed.notify_all();
@@ -307,16 +308,16 @@ struct FrameCrew::CrewState {
     return made;
   }
 
-  // A frame whose circles the bands store: its counters, and its safe points, which are all
+  // A frame whose circles the bands put: its counters, and its safe points, which are all
   // passed at its end (Step). No handler reads the store, and the counters and the screen only at
   // a safe point, where the bands first catch up (events.SetCatchUp): every safe point of the
   // frame is passed with the shared state as at its end, which it would be had the signals come a
   // little later. Gives the safe points.
-  int CountInBands(uint64_t frame) {
-    bands->Counted(frame, true);
+  int BookInBands(uint64_t frame) {
+    bands->Booked(frame, true);
     // 1. Count the frame.
     framesDrawn = CountedUp(framesDrawn);
-    // 2. and 3. The visits' circles and safe points, and the frame's own: its count, the test
+    // 2. and 3. The visits' circles and safe points, and the frame's own: its counter's, the test
     // before the first visit and the one that ends the loop.
     if (bandCircles != 0) circlesDrawn = CountedUpBy(circlesDrawn, bandCircles);
     return static_cast<int>(bandSafePoints) + 3;
@@ -324,7 +325,7 @@ struct FrameCrew::CrewState {
 };
 
 FrameCrew::FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame, int bands,
-                     const RowStores* rows)
+                     const RowPuts* rows)
     : state_(std::make_unique<CrewState>(inputs, workers, firstFrame, bands, rows)) {}
 
 FrameCrew::~FrameCrew() = default;
@@ -355,7 +356,7 @@ int FrameCrew::Workers() const {
 }
 
 int FrameCrew::Bands() const {
-  return state_->bands == nullptr ? 0 : state_->bands->Count();
+  return state_->bands == nullptr ? 0 : state_->bands->Bands();
 }
 
 }  // namespace helix16

@@ -9,18 +9,18 @@
 
 namespace helix16 {
 
-struct RowStores;
+struct RowPuts;
 
 class FrameCrew {
  public:
   // Starts `workers` threads on the store of `inputs` as it stands, and `bands` band threads that
-  // store the circles (none without a unit window), cut by `rows` where given, else by the
-  // stores of the frames from now on.
+  // put the circles (none without a unit window), cut by `rows` where given, else by the
+  // puts of the frames from now on.
   FrameCrew(const FrameInputs& inputs, int workers, uint64_t firstFrame, int bands,
-            const RowStores* rows = nullptr);
+            const RowPuts* rows = nullptr);
   // Retires the crew and waits for its threads to end.
   ~FrameCrew();
-  // The frames so far finished (the bands' stores, the store brought up to date) and the threads
+  // The frames so far finished (the bands' puts, the store brought up to date) and the threads
   // told to end, without waiting for them: one that is not on a core ends once it is back on one.
   // Nothing of the program's is written by them after this; the crew makes no more frames.
   void Retire();

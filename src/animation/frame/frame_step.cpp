@@ -110,7 +110,8 @@ void FrameEngine::Reshape(const CrewShape& shape) {
     int free = 0;
     while (free < kMostRetired && retired_[free] != nullptr) ++free;
     if (free == kMostRetired) {
-      // Every place taken by a crew with a thread still off its core: the oldest is waited for.
+      // Every room for a retired crew taken by one with a thread still off its core: the oldest is
+      // waited for.
       retired_[0].reset();
       free = 0;
     }
@@ -118,8 +119,8 @@ void FrameEngine::Reshape(const CrewShape& shape) {
   }
   if (shape.workers > 0) {
     if (shape.bands > 0 && rows_ == nullptr && inputs_.map.unit)
-      rows_ = std::make_unique<RowStores>(
-          StoresByRow(*inputs_.store, inputs_.count, inputs_.pi, inputs_.map));
+      rows_ = std::make_unique<RowPuts>(
+          PutsByRow(*inputs_.store, inputs_.count, inputs_.pi, inputs_.map));
     crew_ = std::make_unique<FrameCrew>(inputs_, shape.workers, frame_, shape.bands, rows_.get());
   } else {
     // The kept plots are the last frame this engine made itself: they change no result, and

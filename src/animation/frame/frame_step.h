@@ -15,7 +15,7 @@ struct KeptPlots;
 class FrameCrew;
 struct CrewShape;
 struct ShapeLadder;
-struct RowStores;
+struct RowPuts;
 
 // What the frames are made from: the store they move on, the point count, pi and the window's
 // map of spots. No handler changes any of them while the frames run, so a plan made from them
@@ -41,9 +41,9 @@ FrameInputs ProgramFrameInputs();
 // most the frame a thread is making.
 class FrameEngine {
  public:
-  // firstFrame: where the count of frames starts, for tests (the threads hand each other its low
+  // firstFrame: where the frames' numbering starts, for tests (the threads hand each other its low
   // 32 bits, and a run long enough wraps them).
-  // bands: threads that store the circles in bands of rows, with workers (bands.h).
+  // bands: threads that put the circles in bands of rows, with workers (bands.h).
   FrameEngine(const FrameInputs& inputs, int workers, uint64_t firstFrame = 0, int bands = 0);
   // The program's frames: its inputs as they stand, with the workers and bands FrameWorkersFor
   // and FrameBandsFor choose; where neither was asked for, the run's frames take the shapes of
@@ -63,7 +63,7 @@ class FrameEngine {
   // a hook watches, when the frames end, and here.
   void BringStoreUpToDate();
   // The store and the screen as the frames so far left them: with bands, the screen lags the
-  // count of frames until something could look (a handler, a hook, the loop's wait), and here.
+  // frames booked until something could look (a handler, a hook, the loop's wait), and here.
   void CatchUp();
 
   int Workers() const;
@@ -92,7 +92,7 @@ class FrameEngine {
   // Crews taken apart whose threads may not all have ended yet.
   static constexpr int kMostRetired = 4;
   std::unique_ptr<FrameCrew> retired_[kMostRetired];
-  std::unique_ptr<RowStores> rows_;  // the bands' cut, worked out for the first crew with bands
+  std::unique_ptr<RowPuts> rows_;  // the bands' cut, worked out for the first crew with bands
 };
 
 // One frame of the program's inputs as they stand, on this thread: for the tests and tools that

@@ -32,16 +32,16 @@ bool FrameThreadsLeftToTheRun();
 // The workers a run at `count` points a colour uses, as SetFrameWorkers left the choice.
 int FrameWorkersFor(float count);
 
-// How many threads store the frames' circles, each in a band of the screen's rows of its own,
-// while the system thread only counts the frames (bands.h): -1 (the default) lets the run
+// How many threads put the frames' circles, each in a band of the screen's rows of its own,
+// while the system thread only books the frames (bands.h): -1 (the default) lets the run
 // choose, 0 is the commit on the system thread, k > 0 asks for k (up to kMostFrameBands), with
-// workers. `even`: bands of as many rows each, instead of as many stores (for tests).
+// workers. `even`: bands of as many rows each, instead of as many puts (for tests).
 void SetFrameBands(int bands, bool even = false);
 inline constexpr int kMostFrameBands = 16;
 bool EvenFrameBands();
 
 // The planners and bands chosen for `count` points a colour with `cores` cores to use, where the
-// bands pay; none where they do not (small counts, few cores).
+// bands pay; none where they do not (small point counts, few cores).
 struct FrameThreads {
   int workers = 0, bands = 0;
 };

@@ -98,21 +98,21 @@ void PlanFrame(const ParticleStore& store, float count, double pi, const platfor
   // where the first left the particle.
   ForEachVisit(*plan, [&](int p, bool second) {
     if (second) {
-      const VisitPlans& once = plan->visits[0];
-      VisitStart again;
-      LeftAt(once, p, &again.r, &again.a, &again.h);
-      const bool radiusOut = once.reflected[p] & VisitPlans::kRadius;
-      const bool heightOut = once.reflected[p] & VisitPlans::kHeight;
-      again.radiusStep = radiusOut ? -store.radiusStep[p] : store.radiusStep[p];
-      again.heightStep = heightOut ? -store.heightStep[p] : store.heightStep[p];
-      again.group = store.colorGroup[p];
+      const VisitPlans& firstVisits = plan->visits[0];
+      VisitStart secondStart;
+      LeftAt(firstVisits, p, &secondStart.r, &secondStart.a, &secondStart.h);
+      const bool radiusOut = firstVisits.reflected[p] & VisitPlans::kRadius;
+      const bool heightOut = firstVisits.reflected[p] & VisitPlans::kHeight;
+      secondStart.radiusStep = radiusOut ? -store.radiusStep[p] : store.radiusStep[p];
+      secondStart.heightStep = heightOut ? -store.heightStep[p] : store.heightStep[p];
+      secondStart.group = store.colorGroup[p];
       // Slot 1 now holds the first visit's position, and slot 2 what slot 1 held.
       const Place drawnAt = {store.radius[p], store.angle[p], store.height[p]};
       const Place erased = plan->trailing ? Place{store.history[1][0][p], store.history[1][1][p],
                                                   store.history[1][2][p]}
                                           : drawnAt;
-      again.eraseR = erased.x, again.eraseA = erased.y, again.eraseH = erased.z;
-      PlanVisit(again, step, map, kept, &once.draw, &drawnAt, p, &plan->visits[1]);
+      secondStart.eraseR = erased.x, secondStart.eraseA = erased.y, secondStart.eraseH = erased.z;
+      PlanVisit(secondStart, step, map, kept, &firstVisits.draw, &drawnAt, p, &plan->visits[1]);
     } else if (plan->lanes.open[p]) {
       const VisitStart in = {store.radius[p],           store.angle[p],
                              store.height[p],           store.radiusStep[p],

@@ -116,10 +116,12 @@ template <typename Visit>
 
 // Where a particle's first visit of the frame leaves its radius, angle and height: where its
 // second visit starts from.
-inline void LeftAt(const VisitPlans& once, int p, float* r, float* a, float* h) {
-  *r = once.reflected[p] & VisitPlans::kRadius ? once.radiusBound[p] : once.radiusSum[p];
-  *a = once.angleNext[p];
-  *h = once.reflected[p] & VisitPlans::kHeight ? once.heightBound[p] : once.heightSum[p];
+inline void LeftAt(const VisitPlans& firstVisits, int p, float* r, float* a, float* h) {
+  *r = firstVisits.reflected[p] & VisitPlans::kRadius ? firstVisits.radiusBound[p]
+                                                      : firstVisits.radiusSum[p];
+  *a = firstVisits.angleNext[p];
+  *h = firstVisits.reflected[p] & VisitPlans::kHeight ? firstVisits.heightBound[p]
+                                                      : firstVisits.heightSum[p];
 }
 
 // Up to 60 points a colour every particle keeps its last two images on the screen (trailing

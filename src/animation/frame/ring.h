@@ -1,15 +1,15 @@
 // The rings of the crew's workers (crew.cpp), and the records of a part's frame that a ring's
-// place holds.
+// bay holds.
 //
-// The ring's lines are never shared by a writer and a reader at once: a place is written only
-// while it is free and read only once it is handed over; each worker's count of planned frames
-// and the system thread's count of committed ones lie on lines of their own, and each side reads
-// the other's count only when the count it read last no longer lets it go on. A part's records
+// The ring's lines are never shared by a writer and a reader at once: a bay is written only
+// while it is free and read only once it is handed over; each worker's number of planned frames
+// and the system thread's number of committed ones lie on lines of their own, and each side reads
+// the other's number only when the number it read last no longer lets it go on. A part's records
 // lie one after another in visiting order, so the system thread reads them as one stream and
 // asks for them well ahead (CommitInBrief in brief.cpp, VisitReader in commit.cpp). They are made
-// in the worker's own memory and copied into the place at once (the library's memcpy writes whole
-// lines without first taking them back from the system thread's cache): written into the place
-// one by one they bounced between the cores, and stores that pass by the caches left the system
+// in the worker's own memory and copied into the bay at once (the library's memcpy writes whole
+// lines without first taking them back from the system thread's cache): written into the bay
+// one by one they bounced between the cores, and writes that pass by the caches left the system
 // thread reading every line from memory (docs/performance.md).
 #pragma once
 
@@ -33,9 +33,9 @@ namespace {
 // Frames a worker may plan ahead of the commit. Two would do while the workers keep up; the
 // others absorb a worker's stall (a preemption) without stalling the commit.
 inline constexpr uint32_t kDepth = 4;
-// One place more than that: the place of the frame committed last stays as it was, for the store it
+// One bay more than that: the bay of the frame committed last stays as it was, for the store it
 // moved on.
-inline constexpr uint32_t kPlaces = kDepth + 1;
+inline constexpr uint32_t kBays = kDepth + 1;
 
 inline constexpr size_t kLine = 64;
 
@@ -46,32 +46,32 @@ struct alignas(kLine) PartRecords {
   int visits = 0;
   bool whole = false;    // the whole records are made (while a hook watches)
   bool inBands = false;  // the circles are in the bands' streams instead of the records
-  BandSummary summary;   // what the frame adds to the count, in bands
+  BandSummary summary;   // what the frame adds to the counters and safe points, in bands
   VisitRecord records[2 * kParticleEntries];
   alignas(kLine) BriefRecord briefs[2 * kParticleEntries + kBriefAhead];
   BriefPlaces places[2];  // of the part's first visits and of its second ones
   // The places of the circles in view without a spot, in visiting order: two a visit at most.
-  alignas(kLine) CirclePlace spotless[4 * kParticleEntries];
+  alignas(kLine) CirclePlace withoutSpot[4 * kParticleEntries];
 
-  PartFrame Frame() const { return {records, briefs, places, spotless, visits}; }
+  PartFrame Frame() const { return {records, briefs, places, withoutSpot, visits}; }
 };
 
-// A worker's ring: the frames it has planned, each in a place, handed over to the system thread
-// in order. A place is written only while it is free and read only once it is handed over; the
-// two counts lie on lines of their own, and each side reads the other's count only when the one
+// A worker's ring: the frames it has planned, each in a bay, handed over to the system thread
+// in order. A bay is written only while it is free and read only once it is handed over; the
+// two numbers lie on lines of their own, and each side reads the other's number only when the one
 // it read last no longer lets it go on.
 struct alignas(kLine) Ring {
   // Written by the worker, read by the system thread.
   alignas(kLine) std::atomic<uint32_t> planned{0};  // frames handed over
-  // The worker's own: the latest count of committed frames it has read.
+  // The worker's own: the latest number of committed frames it has read.
   alignas(kLine) uint32_t committed = 0;
-  // The system thread's own: the latest count of planned frames it has read.
+  // The system thread's own: the latest number of planned frames it has read.
   alignas(kLine) uint32_t seen = 0;
-  PartRecords places[kPlaces];
+  PartRecords bays[kBays];
 
-  PartRecords& Place(uint64_t frame) { return places[frame % kPlaces]; }
+  PartRecords& Bay(uint64_t frame) { return bays[frame % kBays]; }
 
-  // The worker: waits for a free place for `frame`, until the commit is kDepth frames behind.
+  // The worker: waits for a free bay for `frame`, until the commit is kDepth frames behind.
   bool AwaitFree(uint32_t frame, const std::atomic<uint32_t>& commits,
                  const std::atomic<bool>& stop) {
     return frame - committed < kDepth || frame_wait::Await(commits, stop, [&] {

@@ -1,9 +1,9 @@
 // The shape chooser (shape_chooser.h). The rate of a rung is frames over the steady time of a
-// window: a trial's window after the rung has settled (its threads started, its caches warm), the
-// kept rung's windows all along. Every rung is tried at the start and whenever the kept rung slows
-// down; while a rung with fewer threads than the first is kept, the rung above it is tried every
-// so often, and again at once while each one tried wins, so the threads come back as soon as the
-// cores do. On an idle machine the first rung wins its sweeps and the sweeps grow rare.
+// stretch: a trial's stretch after the rung has settled (its threads started, its caches warm), the
+// kept rung's stretches all along. Every rung is tried at the start and whenever the kept rung
+// slows down; while a rung with fewer threads than the first is kept, the rung above it is tried
+// every so often, and again at once while each one tried wins, so the threads come back as soon as
+// the cores do. On an idle machine the first rung wins its sweeps and the sweeps grow rare.
 #include "animation/frame/shape_chooser.h"
 
 #include <algorithm>
@@ -25,7 +25,8 @@ ShapeLadder ShapesFor(float count, int cores) {
   ShapeLadder ladder;
   const auto add = [&](CrewShape shape) {
     // As FrameWorkersFor and FrameBandsFor hold them.
-    shape.workers = std::clamp(shape.workers, 0, std::min(Visited(count), kMostFrameWorkers));
+    shape.workers =
+        std::clamp(shape.workers, 0, std::min(VisitedParticles(count), kMostFrameWorkers));
     shape.bands = shape.workers == 0 ? 0 : std::clamp(shape.bands, 0, kMostFrameBands);
     for (int k = 0; k < ladder.rungs; ++k)
       if (ladder.rung[k] == shape) return;
@@ -53,33 +54,33 @@ ShapeChooser::ShapeChooser(int rungs, int64_t now) : rungs_(std::max(1, rungs)) 
 void ShapeChooser::Started(int64_t now) {
   lookRate_ = 0;
   longTrial_ = false;
-  windowStart_ = now;
-  windowFrames_ = 0;
+  stretchStart_ = now;
+  stretchFrames_ = 0;
   settled_ = false;
 }
 
 bool ShapeChooser::Look(int64_t now, uint32_t frames, bool steady) {
   if (!steady) {
     // Paced, paused or watched: the time is the pace's or the hook's, not the frames'.
-    windowStart_ = now;
-    windowFrames_ = 0;
+    stretchStart_ = now;
+    stretchFrames_ = 0;
     return false;
   }
-  windowFrames_ += frames;
-  const int64_t span = now - windowStart_;
+  stretchFrames_ += frames;
+  const int64_t span = now - stretchStart_;
   if (!settled_) {
     if (span < kSettle) return false;
     settled_ = true;
-    lookRate_ = static_cast<double>(windowFrames_) * 1e9 / static_cast<double>(span);
-    windowStart_ = now;
-    windowFrames_ = 0;
+    lookRate_ = static_cast<double>(stretchFrames_) * 1e9 / static_cast<double>(span);
+    stretchStart_ = now;
+    stretchFrames_ = 0;
     // A trial far behind already while it settles is judged at once.
     if (mode_ != Mode::kHome && lookRate_ < kHopeless * Against()) return Decide(now, lookRate_);
     return false;
   }
   const bool trial = mode_ != Mode::kHome;
-  if (span < (!trial ? kHomeWindow : longTrial_ ? kLongTrialWindow : kTrialWindow)) return false;
-  const double rate = static_cast<double>(windowFrames_) * 1e9 / static_cast<double>(span);
+  if (span < (!trial ? kHomeStretch : longTrial_ ? kLongTrialStretch : kTrialStretch)) return false;
+  const double rate = static_cast<double>(stretchFrames_) * 1e9 / static_cast<double>(span);
   lookRate_ = rate;
   // A trial that comes near the rate it is up against is measured longer before it is judged:
   // a new crew's threads take a while to find cores of their own on a busy machine.
@@ -88,8 +89,8 @@ bool ShapeChooser::Look(int64_t now, uint32_t frames, bool steady) {
     return false;
   }
   longTrial_ = false;
-  windowStart_ = now;
-  windowFrames_ = 0;
+  stretchStart_ = now;
+  stretchFrames_ = 0;
   return Decide(now, rate);
 }
 

@@ -1,5 +1,5 @@
 // The crew's shape while the frames run: how many planners and bands make them, chosen by
-// measuring. Every frame needs every planner's part and every band's stores, so a thread that the
+// measuring. Every frame needs every planner's part and every band's puts, so a thread that the
 // kernel has taken off its core (other programs want the cores) stops every frame until it is back
 // on one: a time slice is milliseconds, a frame microseconds. The shapes that the run may take
 // form a ladder, most threads first and the one-thread frame last; the chooser tries them in short
@@ -33,11 +33,11 @@ ShapeLadder ShapesFor(float count, int cores);
 class ShapeChooser {
  public:
   // Nanoseconds.
-  static constexpr int64_t kSettle = 2'000'000;            // after a reshape: not measured
-  static constexpr int64_t kTrialWindow = 2'000'000;       // a trial of a rung
-  static constexpr int64_t kLongTrialWindow = 10'000'000;  // one that comes near
-  static constexpr int64_t kHomeWindow = 8'000'000;        // a look at the rung kept
-  static constexpr int64_t kLookSpan = 250'000;            // between looks, about
+  static constexpr int64_t kSettle = 2'000'000;             // after a reshape: not measured
+  static constexpr int64_t kTrialStretch = 2'000'000;       // a trial of a rung
+  static constexpr int64_t kLongTrialStretch = 10'000'000;  // one that comes near
+  static constexpr int64_t kHomeStretch = 8'000'000;        // a look at the rung kept
+  static constexpr int64_t kLookSpan = 250'000;             // between looks, about
   static constexpr uint32_t kMostFramesALook = 64;
   // The rung above the one kept is tried again after this, twice as long after each loss.
   static constexpr int64_t kFirstClimbGap = 100'000'000, kLongestClimbGap = 800'000'000;
@@ -46,7 +46,7 @@ class ShapeChooser {
   static constexpr int64_t kLeastSweepGap = 250'000'000;  // between sweeps a slow-down starts
   // A trial's rung is kept when it is this much faster than the rung kept. A trial is judged as
   // it settles when it is kHopeless of the rate it is up against or less, and measured longer
-  // when its first window comes kNear to it. The rung kept has slowed down when kSlowLooks of its
+  // when its first stretch comes kNear to it. The rung kept has slowed down when kSlowLooks of its
   // looks in a row are kDistress of its best of late or less (the best fading by kBestFades a
   // look).
   static constexpr double kBetter = 1.03, kHopeless = 0.35, kNear = 0.7;
@@ -85,11 +85,11 @@ class ShapeChooser {
   double homeRate_ = 0, homeBest_ = 0;
   double lookRate_ = 0;  // the latest rate seen, for the looks' spacing
   int slowLooks_ = 0;
-  // The window measured now: from windowStart_, windowFrames_ frames; settling until settled_.
-  int64_t windowStart_ = 0;
-  uint64_t windowFrames_ = 0;
+  // The stretch measured now: from stretchStart_, stretchFrames_ frames; settling until settled_.
+  int64_t stretchStart_ = 0;
+  uint64_t stretchFrames_ = 0;
   bool settled_ = false;
-  bool longTrial_ = false;  // the trial's window is measured longer
+  bool longTrial_ = false;  // the trial's stretch is measured longer
   int64_t nextSweep_ = 0, sweepGap_ = kFirstSweepGap, lastSweep_ = 0;
   int64_t nextClimb_ = 0, climbGap_ = kFirstClimbGap;
   int climbTo_ = 0;  // the rung the next climb tries

@@ -1,5 +1,5 @@
 // How many threads make the frames (frame_workers.h): the cores this process may use, the
-// workers and bands a run asks for, and those chosen where it leaves the choice to the count.
+// workers and bands a run asks for, and those chosen where it leaves the choice to the point count.
 #include <sched.h>
 
 #include <algorithm>
@@ -23,9 +23,9 @@ std::atomic<bool> evenBands{false};
 // as the commit, and below that the two together are slower than the one-thread frame.
 constexpr int kTwoPayFrom = 60, kOnePaysFrom = 120;
 // Bands pay from this many particles with this many cores (docs/performance.md has the
-// measurements). The system thread stores the first band as it counts each frame, waiting for the
+// measurements). The system thread puts the first band as it books each frame, waiting for the
 // planners most of the time otherwise; of the other cores about two plan for each one that
-// stores, up to these many, where a core stays with the display thread.
+// puts, up to these many, where a core stays with the display thread.
 constexpr int kBandsPayFrom = 120, kBandsNeedCores = 4;
 constexpr int kMostBandPlanners = 8, kMostBandThreads = 3;
 
@@ -44,7 +44,7 @@ int UsableCores() {
 
 int ChosenFrameWorkers(float count, int cores) {
   const int spare = cores - 1 - (cores > 2 ? 1 : 0);
-  const int visited = Visited(count);
+  const int visited = VisitedParticles(count);
   if (spare >= 2 && visited >= kTwoPayFrom) return 2;
   if (spare >= 1 && visited >= kOnePaysFrom) return 1;
   return 0;
@@ -64,7 +64,7 @@ int FrameWorkersFor(float count) {
             ? ChosenFrameWorkers(count, cores)
             : ChosenFrameThreads(count, cores).workers;
   }
-  return std::max(0, std::min({n, Visited(count), kMostFrameWorkers}));
+  return std::max(0, std::min({n, VisitedParticles(count), kMostFrameWorkers}));
 }
 
 void SetFrameBands(int bands, bool even) {
@@ -77,7 +77,7 @@ bool EvenFrameBands() {
 }
 
 FrameThreads ChosenFrameThreads(float count, int cores) {
-  if (Visited(count) < kBandsPayFrom || cores < kBandsNeedCores)
+  if (VisitedParticles(count) < kBandsPayFrom || cores < kBandsNeedCores)
     return {ChosenFrameWorkers(count, cores), 0};
   // With four cores the display thread shares one: it sleeps between its pictures.
   const int others = cores - 1;

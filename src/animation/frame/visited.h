@@ -1,4 +1,4 @@
-// The particles a frame visits, by the point count: what the thread counts (thread_counts.cpp)
+// The particles a frame visits, by the point count: what the numbers of threads (thread_counts.cpp)
 // and the crew's parts (crew.cpp) are sized by.
 #pragma once
 
@@ -9,8 +9,9 @@
 
 namespace helix16 {
 
-// The particles a frame visits: 1..Visited(count), none when the count is below one quarter.
-inline int Visited(float count) {
+// The particles a frame visits: 1..VisitedParticles(count), none when the count is below one
+// quarter.
+inline int VisitedParticles(float count) {
   const float start = FourFold(count);
   if (!(start >= 1)) return 0;
   return std::min(RoundedIndex(start), kParticleEntries - 1);

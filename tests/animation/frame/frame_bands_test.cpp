@@ -6,13 +6,9 @@
 // found there must agree bit for bit; while a hook watches, every safe point stands where it
 // stands without bands.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -36,33 +32,7 @@ namespace {
 using platform::events;
 using testing::Snapshot;
 
-uint64_t safePointsPassed = 0;
-void CountSafePoint(void*) {
-  ++safePointsPassed;
-}
-
-// Set once F9 has set the window anew: from then on the circles' spots no longer stand, and
-// every frame is made on the system thread, with its safe points where they stand.
-bool windowMoved = false;
-void ToggleStatsAndMoveWindow() {
-  testing::LookingToggleStats();
-  windowMoved = true;
-  static bool away = false;
-  away = !away;
-  if (away)
-    platform::surface.SetWindow(-300, -250, 339, 229);
-  else
-    platform::surface.SetWindow(kProgramWindow);
-}
-
-class FrameBandsTest : public testing::SideBySideFixture {
- protected:
-  void SetUp() override {
-    SideBySideFixture::SetUp();
-    safePointsPassed = 0;
-    windowMoved = false;
-  }
-};
+class FrameBandsTest : public testing::SideBySideFixture {};
 
 struct BandCase {
   float count;
@@ -117,19 +87,12 @@ class FrameBandsAgreement : public FrameBandsTest,
 TEST_P(FrameBandsAgreement, WithTheOneThreadFrameAtEveryFrameEdge) {
   const BandCase& c = GetParam();
   Start(c.count);
-  if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
-  if (c.moveWindow) events.SetKeyHandler(9, ToggleStatsAndMoveWindow);
-  const auto take = [] { return testing::Take(safePointsPassed); };
+  if (c.watched) WatchEverySafePoint();
+  if (c.moveWindow) MoveWindowOnF9();
   // Where the bands' run makes its frames on the system thread, the signals are handled inside
-  // them; elsewhere at the frame's end, which a safe point there stands for.
+  // them; elsewhere at the frame's end.
   const auto oneThread = [&](int frame) {
-    const bool inside = c.watched || windowMoved;
-    if (inside) Signals(frame);
-    FrameStep();
-    if (!inside) {
-      Signals(frame);
-      for (int k = 0; k < platform::kEventCount; ++k) events.SafePoint();
-    }
+    OneThreadFrame(frame, c.watched || testing::windowMoved);
   };
   const auto inBands = [&](auto compare) {
     SetFrameWorkers(c.workers);
@@ -140,15 +103,12 @@ TEST_P(FrameBandsAgreement, WithTheOneThreadFrameAtEveryFrameEdge) {
     for (int frame = 1; frame <= c.frames; ++frame) {
       Signals(frame);
       frames.Step();
-      // What a handler would find: the bands caught up, as before any safe point's handler, and
-      // the store from the workers' copies.
-      events.CatchUp();
-      frames.BringStoreUpToDate();
+      AsAHandlerFindsIt(frames);
       if (!compare(frame)) return;
     }
   };
   int frame = 0;
-  ASSERT_EQ(testing::SideBySide(c.frames, oneThread, inBands, take, &frame), "")
+  ASSERT_EQ(testing::SideBySide(c.frames, oneThread, inBands, TakeCounted, &frame), "")
       << "frame " << frame;
   EXPECT_GT(circlesDrawn, 0);
   EXPECT_GT(testing::lastLook.handlers, 0u);

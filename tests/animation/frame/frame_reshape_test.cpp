@@ -15,9 +15,9 @@
 #include "animation/frame/frame_step.h"
 #include "animation/frame/frame_workers.h"
 #include "animation/frame/shape_chooser.h"
+#include "animation/frame/side_by_side.h"
 #include "animation/frame/stall.h"
 #include "animation/particles.h"
-#include "animation/frame/side_by_side.h"
 #include "animation/startup.h"
 #include "platform/events.h"
 
@@ -26,17 +26,8 @@ namespace {
 
 using platform::events;
 
-uint64_t safePointsPassed = 0;
-void CountSafePoint(void*) {
-  ++safePointsPassed;
-}
-
 class FrameReshapeTest : public testing::SideBySideFixture {
  protected:
-  void SetUp() override {
-    SideBySideFixture::SetUp();
-    safePointsPassed = 0;
-  }
   void TearDown() override {
     frame_stall::Clear();
     SideBySideFixture::TearDown();
@@ -86,23 +77,15 @@ class FrameReshapeAgreement : public FrameReshapeTest,
 TEST_P(FrameReshapeAgreement, WithTheOneThreadFrameAtEveryFrameEdge) {
   const ReshapeCase& c = GetParam();
   Start(c.count);
-  if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
-  const auto take = [] { return testing::Take(safePointsPassed); };
+  if (c.watched) WatchEverySafePoint();
   // The shape that makes each frame: the first, then the next after every `every` frames.
   const auto shapeOf = [&](int frame) {
     return c.every == 0 ? c.shapes[0] : c.shapes[((frame - 1) / c.every) % c.shapes.size()];
   };
   // Signals come before a frame. Where bands store its circles and nothing watches, they are
-  // handled at the frame's end, which a safe point there stands for in the one-thread run; the
-  // frames made on the system thread handle them inside.
+  // handled at the frame's end; the frames made on the system thread handle them inside.
   const auto oneThread = [&](int frame) {
-    const bool inside = c.watched || shapeOf(frame).bands == 0 || shapeOf(frame).workers == 0;
-    if (inside) Signals(frame);
-    FrameStep();
-    if (!inside) {
-      Signals(frame);
-      for (int k = 0; k < platform::kEventCount; ++k) events.SafePoint();
-    }
+    OneThreadFrame(frame, c.watched || shapeOf(frame).bands == 0 || shapeOf(frame).workers == 0);
   };
   const auto reshaped = [&](auto compare) {
     if (c.stall.microseconds > 0) frame_stall::Set(c.stall);
@@ -115,13 +98,12 @@ TEST_P(FrameReshapeAgreement, WithTheOneThreadFrameAtEveryFrameEdge) {
         frames.Reshape(c.shapes[next]);
         next = (next + 1) % c.shapes.size();
       }
-      events.CatchUp();
-      frames.BringStoreUpToDate();
+      AsAHandlerFindsIt(frames);
       if (!compare(frame)) return;
     }
   };
   int frame = 0;
-  ASSERT_EQ(testing::SideBySide(c.frames, oneThread, reshaped, take, &frame), "")
+  ASSERT_EQ(testing::SideBySide(c.frames, oneThread, reshaped, TakeCounted, &frame), "")
       << "frame " << frame;
   EXPECT_GT(testing::lastLook.handlers, 0u);
   if (c.stall.microseconds > 0) {
@@ -136,13 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, FrameReshapeAgreement, ::testing::ValuesIn(kResha
 // one-thread frame: the run's own choice sheds it, and the frames stay those of the one thread.
 TEST_F(FrameReshapeTest, TheRunShedsACrewThatWaitsForAThreadOffItsCore) {
   Start(100);
-  const auto take = [] { return testing::Take(safePointsPassed); };
   constexpr int kFrames = 4000;
   // No bands: the signals are handled inside each frame, whichever shape makes it.
-  const auto oneThread = [&](int frame) {
-    Signals(frame);
-    FrameStep();
-  };
+  const auto oneThread = [](int frame) { OneThreadFrame(frame, true); };
   bool shed = false;
   const auto chosen = [&](auto compare) {
     frame_stall::Set({frame_stall::kPlanner, 0, 0, 2'000, true});  // every frame
@@ -155,13 +133,13 @@ TEST_F(FrameReshapeTest, TheRunShedsACrewThatWaitsForAThreadOffItsCore) {
       Signals(frame);
       frames.Step();
       shed |= frames.Workers() == 0;
-      events.CatchUp();
-      frames.BringStoreUpToDate();
+      AsAHandlerFindsIt(frames);
       if (!compare(frame)) return;
     }
   };
   int frame = 0;
-  ASSERT_EQ(testing::SideBySide(kFrames, oneThread, chosen, take, &frame), "") << "frame " << frame;
+  ASSERT_EQ(testing::SideBySide(kFrames, oneThread, chosen, TakeCounted, &frame), "")
+      << "frame " << frame;
   EXPECT_TRUE(shed);
 }
 

@@ -6,18 +6,12 @@
 #include "animation/frame/frame_workers.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "animation/frame/frame_step.h"
 #include "animation/frame/side_by_side.h"
@@ -35,41 +29,20 @@ namespace {
 
 using platform::events;
 
-using testing::Difference;
-using testing::ReadWhole;
 using testing::Snapshot;
 using testing::Threads;
-using testing::WriteWhole;
-
-uint64_t safePointsPassed = 0;
-void CountSafePoint(void*) {
-  ++safePointsPassed;
-}
 
 Snapshot Take() {
-  return testing::Take(safePointsPassed);
+  return testing::Take(testing::safePointsPassed);
 }
 
 class FrameWorkersTest : public testing::SideBySideFixture {
  protected:
   void SetUp() override {
     SideBySideFixture::SetUp();
-    safePointsPassed = 0;
     SetFrameBands(0);  // the commit on the system thread: frame_bands_test.cpp has the bands
   }
 };
-
-// F9 that also sets the window anew, one of two of the same shape in turn: the spots found under
-// the window before no longer stand, and every circle after it is drawn the long way.
-void ToggleStatsAndMoveWindow() {
-  static bool moved = false;
-  testing::LookingToggleStats();
-  moved = !moved;
-  if (moved)
-    platform::surface.SetWindow(-300, -250, 339, 229);
-  else
-    platform::surface.SetWindow(kProgramWindow);
-}
 
 // One run side by side: each is a test of its own, so that the runs share the machine's cores.
 struct AgreementCase {
@@ -124,12 +97,10 @@ class FrameWorkersAgreement : public FrameWorkersTest,
 TEST_P(FrameWorkersAgreement, WithTheOneThreadFrameFrameByFrame) {
   const AgreementCase& c = GetParam();
   Start(c.count);
-  if (c.watched) events.SetSafePointHook(CountSafePoint, nullptr);
-  if (c.moveWindow) events.SetKeyHandler(9, ToggleStatsAndMoveWindow);
-  const auto oneThread = [](int frame) {
-    Signals(frame);
-    FrameStep();
-  };
+  if (c.watched) WatchEverySafePoint();
+  if (c.moveWindow) MoveWindowOnF9();
+  // No bands: the signals are handled inside each frame.
+  const auto oneThread = [](int frame) { OneThreadFrame(frame, true); };
   const auto planned = [&](auto compare) {
     SetFrameWorkers(c.workers);
     FrameEngine frames(c.firstFrame);
@@ -137,7 +108,7 @@ TEST_P(FrameWorkersAgreement, WithTheOneThreadFrameFrameByFrame) {
     for (int frame = 1; frame <= c.frames; ++frame) {
       Signals(frame);
       frames.Step();
-      frames.BringStoreUpToDate();  // while nothing watches, the workers keep it
+      AsAHandlerFindsIt(frames);  // while nothing watches, the workers keep the store
       if (!compare(frame)) return;
     }
   };

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "animation/frame/frame_step.h"
 #include "animation/frame/frame_workers.h"
 #include "animation/particles.h"
 #include "animation/startup.h"
@@ -60,36 +61,27 @@ inline void LookingToggleStats() {
   ToggleStats();
 }
 
-// A fresh system whose statistics handlers look first, for frames side by side; the frames'
-// threads as the program chooses them again afterwards.
-class SideBySideFixture : public SystemFixture {
- protected:
-  void SetUp() override {
-    SystemFixture::SetUp();
-    lastLook = {};
-    platform::events.SetTimerHandler(1, LookingStatsTick);
-    platform::events.EnableTimer();
-    platform::events.SetKeyHandler(9, LookingToggleStats);
-    platform::events.EnableKey(9);
-  }
-  void TearDown() override {
-    SetFrameWorkers(-1);
-    SetFrameBands(-1);
-    SystemFixture::TearDown();
-  }
+// The safe points a hook has counted, where one watches every safe point.
+inline uint64_t safePointsPassed = 0;
+inline void CountSafePoint(void*) {
+  ++safePointsPassed;
+}
 
-  static void Start(float count) {
-    pointsPerColor = count;
-    InitParticles();
-  }
-
-  // The events before a frame: ticks, whose handler prints over the picture once F9 has shown
-  // the statistics, and F9, which hides them again and clears the screen.
-  static void Signals(int frame) {
-    if (frame % 97 == 0) platform::events.SignalTimer();
-    if (frame % 301 == 0) platform::events.SignalKey(9);
-  }
-};
+// F9 that also sets the window anew, one of two of the same shape in turn: the spots found under
+// the window before no longer stand, and every circle after it is drawn the long way. From the
+// first such F9 on, every frame is made on the system thread, with its safe points where they
+// stand.
+inline bool windowMoved = false;
+inline bool windowAway = false;
+inline void ToggleStatsAndMoveWindow() {
+  LookingToggleStats();
+  windowMoved = true;
+  windowAway = !windowAway;
+  if (windowAway)
+    platform::surface.SetWindow(-300, -250, 339, 229);
+  else
+    platform::surface.SetWindow(kProgramWindow);
+}
 
 // What a frame leaves that anyone could see.
 struct Snapshot {
@@ -117,6 +109,69 @@ inline Snapshot Take(uint64_t safePoints) {
   s.look = lastLook;
   s.store = particles;
   return s;
+}
+
+// A fresh system whose statistics handlers look first, for frames side by side; the frames'
+// threads as the program chooses them again afterwards.
+class SideBySideFixture : public SystemFixture {
+ protected:
+  void SetUp() override {
+    SystemFixture::SetUp();
+    lastLook = {};
+    safePointsPassed = 0;
+    windowMoved = windowAway = false;
+    platform::events.SetTimerHandler(1, LookingStatsTick);
+    platform::events.EnableTimer();
+    platform::events.SetKeyHandler(9, LookingToggleStats);
+    platform::events.EnableKey(9);
+  }
+  void TearDown() override {
+    SetFrameWorkers(-1);
+    SetFrameBands(-1);
+    SystemFixture::TearDown();
+  }
+
+  static void Start(float count) {
+    pointsPerColor = count;
+    InitParticles();
+  }
+  // A hook on every safe point, as the replay tool has, counting them.
+  static void WatchEverySafePoint() { platform::events.SetSafePointHook(CountSafePoint, nullptr); }
+  // F9 sets the window anew too (ToggleStatsAndMoveWindow).
+  static void MoveWindowOnF9() { platform::events.SetKeyHandler(9, ToggleStatsAndMoveWindow); }
+
+  // The events before a frame: ticks, whose handler prints over the picture once F9 has shown
+  // the statistics, and F9, which hides them again and clears the screen.
+  static void Signals(int frame) {
+    if (frame % 97 == 0) platform::events.SignalTimer();
+    if (frame % 301 == 0) platform::events.SignalKey(9);
+  }
+  // A frame of the one-thread run, with the signals that come before it handled inside it, or,
+  // where the run beside it stores the frame's circles in bands while nothing watches, at its
+  // end, which a safe point there stands for.
+  static void OneThreadFrame(int frame, bool signalsInside);
+  // What a handler would find after a frame of the engine: the bands caught up, as before any
+  // safe point's handler, and the store from the workers' copies.
+  template <typename Engine>
+  static void AsAHandlerFindsIt(Engine& frames) {
+    platform::events.CatchUp();
+    frames.BringStoreUpToDate();
+  }
+  // What a frame leaves, with the safe points the hook has counted.
+  static Snapshot TakeCounted();
+};
+
+inline void SideBySideFixture::OneThreadFrame(int frame, bool signalsInside) {
+  if (signalsInside) Signals(frame);
+  FrameStep();
+  if (!signalsInside) {
+    Signals(frame);
+    for (int k = 0; k < platform::kEventCount; ++k) platform::events.SafePoint();
+  }
+}
+
+inline Snapshot SideBySideFixture::TakeCounted() {
+  return Take(safePointsPassed);
 }
 
 inline std::string Difference(const Snapshot& mine, const Snapshot& theirs) {
