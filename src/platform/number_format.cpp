@@ -1,13 +1,15 @@
 // Number texts of the display: plain numbers and the picture "#####.##". Relies on
-// std::to_chars for integers and for the shortest round-trip form of non-whole values, and on
-// snprintf's exact decimal expansion of doubles ("%.0f" for whole values, "%.60f" for the
-// picture's rounding).
+// std::to_chars for integers, on ShortestChars for the shortest round-trip form of non-whole
+// values, and on snprintf's exact decimal expansion of doubles ("%.0f" for whole values, "%.60f"
+// for the picture's rounding).
 #include "platform/number_format.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/shortest_chars.h"
 
 namespace helix16::platform {
 
@@ -44,7 +46,7 @@ void AppendMagnitude(NumberText& text, Real magnitude) {
                                       static_cast<double>(magnitude));
     text.length += written;
   } else {
-    text.length += static_cast<int>(std::to_chars(first, last, magnitude).ptr - first);
+    text.length += static_cast<int>(ShortestChars(first, last, magnitude) - first);
   }
 }
 
@@ -84,7 +86,7 @@ NumberText FormatPicture(double value) {
     Append(text, kPictureOverflow);
     char* first = text.chars + text.length;
     text.length +=
-        static_cast<int>(std::to_chars(first, text.chars + kNumberTextCapacity, value).ptr - first);
+        static_cast<int>(ShortestChars(first, text.chars + kNumberTextCapacity, value) - first);
     return text;
   }
 

@@ -9,6 +9,7 @@
 #include "animation/particles.h"
 #include "animation/startup.h"
 #include "platform/program.h"
+#include "platform/shortest_chars.h"
 #include "platform/surface.h"
 #include "stats/stats.h"
 
@@ -21,8 +22,12 @@ using platform::surface;
 template <typename T>
 void AppendNumber(std::string* out, T value) {
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out->append(buffer, result.ptr);
+  if constexpr (std::is_floating_point_v<T>) {
+    out->append(buffer, platform::ShortestChars(buffer, buffer + sizeof buffer, value));
+  } else {
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out->append(buffer, result.ptr);
+  }
 }
 
 void AppendArray(std::string* out, const float* values, int count) {
