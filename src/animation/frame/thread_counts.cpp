@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "animation/frame/frame_workers.h"
 #include "animation/frame/visited.h"
@@ -36,10 +37,15 @@ void SetFrameWorkers(int workers) {
 }
 
 int UsableCores() {
+#if defined(__EMSCRIPTEN__)
+  // No affinity there: the workers the runtime can start, the cores of the machine at most.
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+#else
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   return std::max(1, CPU_COUNT(&set));
+#endif
 }
 
 int ChosenFrameWorkers(float count, int cores) {
