@@ -6,10 +6,13 @@
 #               replay tool and the benchmark into build-arm64/ (run them with qemu-aarch64)
 # make package ARCH=arm64
 #               the same, and the Debian package build-arm64/helix16_<version>_arm64.deb
+# make web      installs Debian's emscripten and node, builds the replay tool and the benchmark
+#               for WebAssembly into build-web/ (run them with node --no-experimental-fetch)
 
 JOBS ?= $(shell nproc)
 TEST_BUILD ?= build-test
 ARM64_BUILD = build-arm64
+WEB_BUILD = build-web
 
 # ARCH=arm64 cross-builds (make build, make package) into build-arm64/ with Debian's cross
 # compiler; unset (or this machine's own), the build is for this machine.
@@ -29,7 +32,7 @@ $(error ARCH=$(ARCH): only arm64 is cross-built; leave ARCH unset to build for t
 endif
 BUILD ?= build
 
-.PHONY: all build run test bench package arm64 clean
+.PHONY: all build run test bench package arm64 web clean
 
 all: build
 
@@ -59,8 +62,15 @@ arm64:
 	./tools/install-deps.sh arm64
 	$(MAKE) build ARCH=arm64
 
+# Debian's emcc finds its node modules through NODE_PATH.
+web:
+	./tools/install-deps.sh web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) \
+	  --target helix16-replay helix16-bench
+
 bench: build
 	./$(BUILD)/helix16-bench --count 100 --seconds 10
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(ARM64_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(ARM64_BUILD) $(WEB_BUILD)

@@ -5,7 +5,8 @@
 # to render the manual pages and the Debian package's checks), `package` (the program and what
 # cpack needs for the Debian package), `arm64` (the arm64 cross build and its package: Debian's
 # cross compiler, the arm64 multiarch -dev packages of the libraries, qemu-user to run what it
-# builds; the arm64 architecture is added to dpkg first when it is not there). Only what is
+# builds; the arm64 architecture is added to dpkg first when it is not there), `web` (the
+# WebAssembly build: Debian's emscripten, node to run what it builds). Only what is
 # missing is installed; without root it prints the lines to run and fails.
 set -euo pipefail
 
@@ -19,13 +20,15 @@ package_packages=("${run_packages[@]}" dpkg-dev file) # cpack's dependency list:
 arm64_packages=(cmake make pkg-config dpkg-dev file g++-aarch64-linux-gnu qemu-user
   libsdl2-dev:arm64 libncurses-dev:arm64 libpng-dev:arm64 libgif-dev:arm64 libsixel-dev:arm64
   zlib1g-dev:arm64)
+web_packages=(cmake make emscripten nodejs)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
   package) wanted=("${package_packages[@]}") ;;
   arm64) wanted=("${arm64_packages[@]}") ;;
-  *) echo "usage: $0 run|test|package|arm64" >&2; exit 2 ;;
+  web) wanted=("${web_packages[@]}") ;;
+  *) echo "usage: $0 run|test|package|arm64|web" >&2; exit 2 ;;
 esac
 
 # The :arm64 packages are known to apt only once dpkg takes the architecture.
