@@ -67,7 +67,7 @@ web:
 	./tools/install-deps.sh web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) \
-	  --target helix16-replay helix16-bench
+	  --target helix16-replay helix16-bench helix16-page
 
 bench: build
 	./$(BUILD)/helix16-bench --count 100 --seconds 10

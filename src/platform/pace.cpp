@@ -139,7 +139,11 @@ void Pace::AwaitSlow() {
         SafePoint();
         break;
       case PaceAction::kSleep:
+#if defined(HELIX16_WEB_PAGE)
+        WebSleep(until - Now());
+#else
         std::this_thread::sleep_for(std::chrono::nanoseconds(until - Now()));
+#endif
         break;
     }
   }

@@ -13,6 +13,10 @@
 #include <iterator>
 #include <string>
 
+#if defined(HELIX16_WEB_PAGE)
+#include "platform/web_page.h"
+#endif
+
 namespace helix16::platform {
 
 // The ladder, fastest first: rung 0 is unpaced, rungs 1..9 these frames a second, the last
@@ -70,6 +74,9 @@ class Pace {
 
   // System thread, at the top of every main-loop pass.
   void AwaitFrame() {
+#if defined(HELIX16_WEB_PAGE)
+    WebFrameTop();
+#endif
     if (setting_.load(std::memory_order_relaxed) != 0) [[unlikely]]
       AwaitSlow();
   }
@@ -86,7 +93,9 @@ class Pace {
   void Reset();
 
  private:
-  static int RungOf(uint32_t setting) { return static_cast<int>(setting & 0xFF); }
+  static int RungOf(uint32_t setting) {
+    return static_cast<int>(setting & 0xFF);
+  }
   void AwaitSlow();
   void Publish(int rung);
 
