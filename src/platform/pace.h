@@ -93,9 +93,7 @@ class Pace {
   void Reset();
 
  private:
-  static int RungOf(uint32_t setting) {
-    return static_cast<int>(setting & 0xFF);
-  }
+  static int RungOf(uint32_t setting) { return static_cast<int>(setting & 0xFF); }
   void AwaitSlow();
   void Publish(int rung);
 
