@@ -45,6 +45,9 @@ constexpr int64_t kNanosecondsPerMillisecond = 1'000'000;
 // The longest the system keeps the browser's thread between turns, unpaced: a share of a 60 Hz
 // frame, so that the keys and the picture keep up.
 constexpr double kMostMillisecondsBetweenTurns = 8;
+// And at most this many passes, whatever the clock says (a browser's virtual clock may stand still
+// while the program works).
+constexpr int kMostPassesBetweenTurns = 200;
 // The wait for a key, a turn at a time.
 constexpr int kKeyWaitMilliseconds = 10;
 
@@ -77,6 +80,7 @@ std::vector<uint8_t> attributes(kWidth* kHeight);
 std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
 int titleRung = -1;
 double lastTurn = 0;
+int passesSinceTurn = 0;
 
 void Show() {
   uint8_t colours[kAttributes][4];
@@ -109,6 +113,7 @@ void Turn(int milliseconds) {
   Look();
   emscripten_sleep(static_cast<unsigned>(milliseconds));
   lastTurn = emscripten_get_now();
+  passesSinceTurn = 0;
   Look();
 }
 
@@ -120,7 +125,9 @@ void KeyWait(void*) {
 
 void WebFrameTop() {
   pageClock.Look();
-  if (emscripten_get_now() - lastTurn >= kMostMillisecondsBetweenTurns) Turn(0);
+  if (++passesSinceTurn >= kMostPassesBetweenTurns ||
+      emscripten_get_now() - lastTurn >= kMostMillisecondsBetweenTurns)
+    Turn(0);
 }
 
 void WebSleep(int64_t nanoseconds) {
