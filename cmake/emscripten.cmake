@@ -6,7 +6,11 @@
 # The main loop unwinds with exceptions on F10. The tools for node (the replay tool, the
 # benchmark) have threads, the page has none: -pthread goes on the tools' core alone
 # (HELIX16_NODE_OPTIONS, web_page.cmake).
-add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/std_shims.h -fexceptions)
+# WebAssembly's 128-bit vectors (node and the browsers of today have them) for the vector pass
+# and whatever else the compiler vectorises: their arithmetic is IEEE's, lane by lane, so the
+# results stay exact; the one-thread benchmark runs a fifth faster with them.
+add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/std_shims.h -fexceptions
+  -msimd128)
 add_link_options(-fexceptions)
 # The frame engine's workers and the replay tool's system thread are pthreads in node's workers,
 # started ahead (a blocked main thread cannot start one); files are the machine's own
