@@ -16,7 +16,7 @@ add_link_options(-fexceptions)
 # started ahead (a blocked main thread cannot start one); files are the machine's own
 # (NODERAWFS), so the tools read and write where they are run.
 set(HELIX16_NODE_OPTIONS -pthread)
-set(HELIX16_NODE_LINK_OPTIONS -pthread -sPTHREAD_POOL_SIZE=32 -sNODERAWFS=1 -sEXIT_RUNTIME=1
+set(HELIX16_NODE_LINK_OPTIONS -pthread -sPTHREAD_POOL_SIZE=64 -sNODERAWFS=1 -sEXIT_RUNTIME=1
   -sINITIAL_MEMORY=268435456 -sENVIRONMENT=node,worker)
 set(CMAKE_EXECUTABLE_SUFFIX .js)
 # No screens of a desktop there, no libraries to find for them.
