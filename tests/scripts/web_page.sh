@@ -2,7 +2,8 @@
 # The web page (make web, build-web/index.html) in headless Chromium, served as a plain static
 # server serves it: the prompt's pixels the replay tool's view exactly, at scale 1 in a 640 x 480
 # window and as 2 x 2 blocks centred in a larger one; the pace in the title after + and -
-# presses and Space; F10 ending the program and the page saying so.
+# presses and Space; F10 ending the program and the page saying so. And for a table of counts,
+# the page's picture after 1 and 400 frames (&frames=N) the replay tool's view.
 # Usage: web_page.sh BUILD_DIR (this machine's build, with helix16-replay). HELIX16_WEB_BUILD
 # names another WebAssembly build folder. Exit 77 (skipped) without node, Chromium or the page.
 set -uo pipefail
@@ -75,6 +76,21 @@ for size in 640x480 1300x1000 2000x1500; do
           process.exit(1);
         }' "$work/page-$size.rgb" "$work/prompt.rgb" "${size%x*}" "${size#*x}" ||
     fail "$size: the page's picture is not the prompt's view, whole-number scaled and centred"
+done
+
+# --- The animation: the page's picture after so many frames is the replay tool's view. ---
+for count in 1 2.625 61 100; do
+  for n in 1 400; do
+    printf 'answer %s\nframes %s\nview %s/view-%s-%s.png\n' "$count" "$n" "$work" "$count" "$n" > "$work/script"
+    "$native/helix16-replay" "$work/script" &&
+      pixels "$work/view-$count-$n.png" "$work/view-$count-$n.rgb" ||
+      { fail "count $count, frame $n: the replay tool's view"; continue; }
+    browse --window-size=640,480 --screenshot="$work/shot-$count-$n.png" \
+      "$page?type=$count%0A&frames=$n" > /dev/null
+    pixels "$work/shot-$count-$n.png" "$work/shot-$count-$n.rgb" &&
+      cmp -s "$work/shot-$count-$n.rgb" "$work/view-$count-$n.rgb" ||
+      fail "count $count, frame $n: the page's picture is not the replay tool's view"
+  done
 done
 
 # --- The title names the pace; F10 ends the program and the page says so. ---

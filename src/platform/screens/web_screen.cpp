@@ -36,6 +36,11 @@ EM_JS(void, helix_web_title, (const char* title), { document.title = UTF8ToStrin
 EM_JS(void, helix_web_ended, (int status), {
   if (Module.helixEnded) Module.helixEnded(status);
 });
+// The page asks for a run of so many frames (0: the whole program), and hears when it stopped.
+EM_JS(double, helix_web_stop_after, (), { return Module.helixStopAfter || 0; });
+EM_JS(void, helix_web_stopped, (double frames), {
+  if (Module.helixStopped) Module.helixStopped(frames);
+});
 
 namespace helix16::platform {
 
@@ -134,9 +139,12 @@ void WebSleep(int64_t nanoseconds) {
   Turn(static_cast<int>(nanoseconds / kNanosecondsPerMillisecond));
 }
 
-// The page's run: the system on the browser's thread until the program ends; then the last
-// picture (the program's end has cleared it) and the page told.
+// The page's run: the system on the browser's thread until the program ends (or has made the
+// frames the page asked for); then the last picture (the program's end has cleared it) and the
+// page told.
 int RunWebPage(Entry entry) {
+  if (const double frames = helix_web_stop_after(); frames > 0)
+    pace.StopAfter(static_cast<uint64_t>(frames));
   keyboard.SetInteractive(true);
   keyboard.SetWaitHook(KeyWait, nullptr);
   events.SetTimerDriver(&pageClock);
@@ -144,7 +152,10 @@ int RunWebPage(Entry entry) {
   const int status = RunSystem(entry);
   pageClock.Stop();
   Show();
-  helix_web_ended(status);
+  if (runStatus.ended.load())
+    helix_web_ended(status);
+  else
+    helix_web_stopped(static_cast<double>(runStatus.framesCompleted.load()));
   return status;
 }
 
