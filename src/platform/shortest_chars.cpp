@@ -62,7 +62,7 @@ char* ByPrintf(char* first, char* last, Real value) {
   char mantissa[32] = {};
   int exponent = 0;
   for (int digits = 1; digits <= kMostDigits; ++digits) {
-    char text[48];
+    char text[64];  // room for the mantissa (at most 32 characters), "e" and any int
     std::snprintf(text, sizeof text, "%.*e", digits - 1, static_cast<double>(magnitude));
     const char* e = std::strchr(text, 'e');
     exponent = std::atoi(e + 1);
@@ -72,7 +72,7 @@ char* ByPrintf(char* first, char* last, Real value) {
     // Monotonic rounding: the digits lie below the value when their nearest double does.
     const bool below = std::strtod(text, nullptr) < static_cast<double>(magnitude);
     if (below) {
-      char up[48];
+      char up[32];
       std::strcpy(up, mantissa);
       int upExponent = exponent;
       Increment(up, &upExponent);
