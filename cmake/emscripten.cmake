@@ -14,10 +14,12 @@ add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/std_shims.h -f
 add_link_options(-fexceptions)
 # The frame engine's workers and the replay tool's system thread are pthreads in node's workers,
 # started ahead (a blocked main thread cannot start one); files are the machine's own
-# (NODERAWFS), so the tools read and write where they are run.
+# (NODERAWFS), so the tools read and write where they are run; node_pre.js keeps the loader
+# from node's fetch, so that `node build-web/helix16-bench.js` runs as it stands.
 set(HELIX16_NODE_OPTIONS -pthread)
 set(HELIX16_NODE_LINK_OPTIONS -pthread -sPTHREAD_POOL_SIZE=64 -sNODERAWFS=1 -sEXIT_RUNTIME=1
-  -sINITIAL_MEMORY=268435456 -sENVIRONMENT=node,worker)
+  -sINITIAL_MEMORY=268435456 -sENVIRONMENT=node,worker
+  --pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/node_pre.js)
 set(CMAKE_EXECUTABLE_SUFFIX .js)
 # No screens of a desktop there, no libraries to find for them.
 set(HELIX16_WITH_WINDOW OFF CACHE BOOL "" FORCE)

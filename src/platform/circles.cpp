@@ -13,7 +13,7 @@ namespace {
 void SetPixel(Pixels pixels, int x, int y, uint8_t attribute) {
   if (static_cast<unsigned>(x) < static_cast<unsigned>(kWidth) &&
       static_cast<unsigned>(y) < static_cast<unsigned>(kHeight))
-    pixels[y * kWidth + x].store(attribute, std::memory_order_relaxed);
+    StorePixel(pixels[y * kWidth + x], attribute);
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ void Draw(Pixels pixels, const WindowMap& window, float x, float y, float radius
 
   if (onScreen) {
     MidpointWalk(r, [pixels, a, cx, cy](int dx, int dy) {
-      pixels[(cy + dy) * kWidth + cx + dx].store(a, std::memory_order_relaxed);
+      StorePixel(pixels[(cy + dy) * kWidth + cx + dx], a);
     });
   } else {
     MidpointWalk(r, [pixels, a, cx, cy](int dx, int dy) { SetPixel(pixels, cx + dx, cy + dy, a); });
@@ -43,7 +43,7 @@ void PutInRows(Pixels pixels, int32_t centre, int radius, uint8_t attribute, int
   const int cx = centre % kWidth, cy = centre / kWidth;
   MidpointWalk(radius, [&](int dx, int dy) {
     if (cy + dy >= rowLow && cy + dy < rowHigh)
-      pixels[(cy + dy) * kWidth + cx + dx].store(attribute, std::memory_order_relaxed);
+      StorePixel(pixels[(cy + dy) * kWidth + cx + dx], attribute);
   });
 }
 

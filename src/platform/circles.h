@@ -57,8 +57,19 @@ inline constexpr Outline kOutlines[kSmallRadii] = {OutlineOf(0), OutlineOf(1), O
                                                    OutlineOf(3), OutlineOf(4)};
 // The outline of radius R about a centre that lies at least R pixels inside every edge, its
 // stores unrolled: into a surface's pixels, or a plain frame of bytes.
+//
+// WebAssembly has no relaxed atomics: each atomic store is sequentially consistent, a locked
+// instruction on an x86 host, and a frame makes hundreds. Nothing there reads the pixels while
+// they are written (the page has no threads; in the node tools the band threads write rows of
+// their own, and the pixels are read only after the bands have caught up), so the store is a
+// plain one, which the WebAssembly memory model defines for shared memory as well.
 inline void StorePixel(std::atomic<uint8_t>& pixel, uint8_t a) {
+#if defined(__EMSCRIPTEN__)
+  static_assert(sizeof(std::atomic<uint8_t>) == 1);
+  reinterpret_cast<uint8_t&>(pixel) = a;
+#else
   pixel.store(a, std::memory_order_relaxed);
+#endif
 }
 inline void StorePixel(uint8_t& pixel, uint8_t a) {
   pixel = a;

@@ -17,6 +17,7 @@
 #include "arithmetic/single_from_double.h"
 #include "platform/surface.h"
 #include "rendering/circle_run.h"
+#include "rendering/lane_loop.h"
 
 namespace helix16 {
 
@@ -139,6 +140,7 @@ class Plots {
     int32_t* __restrict pixelRadius = pixelRadius_;
     uint32_t* __restrict flags = flags_;
     // The projections, in double.
+    HELIX16_LANE_LOOP
     for (int k = from; k < from + n; ++k) {
       const double nearness = projection::Nearness(y[k]);
       bool xDecided, yDecided;
@@ -147,6 +149,7 @@ class Plots {
       open[k] |= uint32_t(!xDecided) | uint32_t(!yDecided);
     }
     // The view test, the dot radius (read off its steps, where it is never below 0) and the spot.
+    HELIX16_LANE_LOOP
     for (int k = from; k < from + n; ++k) {
       const float px = sx[k], py = sy[k];
       const uint32_t inView = uint32_t(px > -320) & uint32_t(px < 319) & uint32_t(py > -240) &
@@ -229,6 +232,7 @@ class Plots {
   [[gnu::always_inline]] static void Pick(T* __restrict to, const uint32_t* __restrict chooseA,
                                           const T* __restrict a, const T* __restrict b, int from,
                                           int n) {
+    HELIX16_LANE_LOOP
     for (int k = from; k < from + n; ++k)
       to[k] = Select(0u - uint32_t(chooseA[k] != 0), a[k], b[k]);
   }
@@ -236,6 +240,7 @@ class Plots {
   [[gnu::always_inline]] static void Spread(const T* __restrict source,
                                             const uint32_t* __restrict chooseA, T* __restrict a,
                                             T* __restrict b, int from, int n) {
+    HELIX16_LANE_LOOP
     for (int k = from; k < from + n; ++k) {
       const uint32_t mask = 0u - uint32_t(chooseA[k] != 0);
       a[k] = Select(mask, source[k], a[k]);

@@ -12,6 +12,7 @@
 
 #include "animation/frame/plan.h"
 #include "animation/frame/visit_values.h"
+#include "rendering/lane_loop.h"
 #include "rendering/plot.h"
 
 namespace helix16 {
@@ -84,7 +85,7 @@ enum Entry {
     if (within && k >= kEntryRadiusStep) continue;
     const float* __restrict source = entries[k];
     float* __restrict target = to[k];
-#pragma GCC ivdep
+    HELIX16_LANE_LOOP
     for (int p = lo; p < end; ++p) target[p] = source[p];
     if (!within) from[k] = to[k];
   }
@@ -102,7 +103,7 @@ enum Entry {
   float* __restrict x = lanes->x;
   float* __restrict y = lanes->y;
   uint32_t* __restrict drawOpen = lanes->drawOpen;
-#pragma GCC ivdep
+  HELIX16_LANE_LOOP
   for (int p = lo; p < lo + n; ++p) {
     bool placed;
     const Place now = NearPlace(radii[p], angles[p], heights[p], &placed);
@@ -119,7 +120,7 @@ enum Entry {
   float* __restrict heightBound = out->heightBound;
   uint32_t* __restrict reflected = out->reflected;
   uint32_t* __restrict restOpen = lanes->restOpen;
-#pragma GCC ivdep
+  HELIX16_LANE_LOOP
   for (int p = lo; p < lo + n; ++p) {
     bool radiusOut, heightOut, angled;
     SumAndBound(radii[p], radiusSteps[p], kRadiusBound, &radiusSum[p], &radiusBound[p], &radiusOut);
@@ -144,7 +145,7 @@ enum Entry {
     const float* __restrict eraseA = from[kEntryErase + 1];
     const float* __restrict eraseH = from[kEntryErase + 2];
     uint32_t* __restrict fromEntry0 = lanes->fromEntry0;
-#pragma GCC ivdep
+    HELIX16_LANE_LOOP
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t kr = Bits(eraseR[p]), ka = Bits(eraseA[p]), kh = Bits(eraseH[p]);
       const bool inEntry0 = (kept.known[0][p] != 0) & (kept.key[0][0][p] == kr) &
@@ -165,11 +166,11 @@ enum Entry {
   {
     float* __restrict shades = out->shade;
     uint32_t* __restrict tests = out->shadeTests;
-#pragma GCC ivdep
+    HELIX16_LANE_LOOP
     for (int p = lo; p < lo + n; ++p) shades[p] = ShadeOf(y[p], groups[p], &tests[p]);
   }
   uint32_t* __restrict open = lanes->open;
-#pragma GCC ivdep
+  HELIX16_LANE_LOOP
   for (int p = lo; p < lo + n; ++p) open[p] = drawOpen[p] | restOpen[p];
 }
 
@@ -197,7 +198,7 @@ template <typename Lanes_>
   const int n = Lanes_::LanesFor(plan.top, lo);
   uint32_t* __restrict older = kept->older;
   uint32_t* __restrict toEntry0 = kept->toEntry0;
-#pragma GCC ivdep
+  HELIX16_LANE_LOOP
   for (int p = lo; p < lo + n; ++p) {
     toEntry0[p] = older[p] == 0;
     older[p] ^= 1;
@@ -207,7 +208,7 @@ template <typename Lanes_>
     const float* __restrict position = positions[c];
     uint32_t* __restrict entry0 = kept->key[0][c];
     uint32_t* __restrict entry1 = kept->key[1][c];
-#pragma GCC ivdep
+    HELIX16_LANE_LOOP
     for (int p = lo; p < lo + n; ++p) {
       const uint32_t key = Bits(position[p]);
       entry0[p] = toEntry0[p] ? key : entry0[p];
@@ -219,7 +220,7 @@ template <typename Lanes_>
   const uint32_t* __restrict open = plan.lanes.drawOpen;
   uint32_t* __restrict known0 = kept->known[0];
   uint32_t* __restrict known1 = kept->known[1];
-#pragma GCC ivdep
+  HELIX16_LANE_LOOP
   for (int p = lo; p < lo + n; ++p) {
     const uint32_t settled = open[p] == 0;
     known0[p] = toEntry0[p] ? settled : known0[p];
