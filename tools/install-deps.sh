@@ -2,12 +2,12 @@
 # Installs the Debian packages that a make target needs: `run` (the program), `test` (the tests
 # and benchmarks, with the real-screen tests' Xvfb, xdotool, tmux, a window manager, the
 # screenshot tools, the graphics terminals (xterm, kitty with Mesa's software GL and a font), man
-# to render the manual pages and the Debian package's checks), `package` (the program and what
-# cpack needs for the Debian package), `arm64` (the arm64 cross build and its package: Debian's
-# cross compiler, the arm64 multiarch -dev packages of the libraries, qemu-user to run what it
-# builds; the arm64 architecture is added to dpkg first when it is not there), `web` (the
-# WebAssembly build: Debian's emscripten, node to run what it builds). Only what is
-# missing is installed; without root it prints the lines to run and fails.
+# to render the manual pages, the Debian package's checks and Chromium for the web page's),
+# `package` (the program and what cpack needs for the Debian package), `arm64` (the arm64 cross
+# build and its package: Debian's cross compiler, the arm64 multiarch -dev packages of the
+# libraries, qemu-user to run what it builds; the arm64 architecture is added to dpkg first when
+# it is not there), `web` (the WebAssembly build: Debian's emscripten, node to run what it
+# builds). Only what is missing is installed; without root it prints the lines to run and fails.
 set -euo pipefail
 
 run_packages=(g++ cmake make pkg-config libsdl2-dev libncurses-dev libpng-dev libgif-dev
@@ -15,7 +15,7 @@ run_packages=(g++ cmake make pkg-config libsdl2-dev libncurses-dev libpng-dev li
 test_packages=("${run_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl tmux clang-14
   libclang-rt-14-dev man-db groff-base dpkg-dev file lintian desktop-file-utils
-  xterm kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core)
+  xterm kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core chromium)
 package_packages=("${run_packages[@]}" dpkg-dev file) # cpack's dependency list: dpkg-shlibdeps
 arm64_packages=(cmake make pkg-config dpkg-dev file g++-aarch64-linux-gnu qemu-user
   libsdl2-dev:arm64 libncurses-dev:arm64 libpng-dev:arm64 libgif-dev:arm64 libsixel-dev:arm64

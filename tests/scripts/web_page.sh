@@ -3,7 +3,10 @@
 # server serves it: the prompt's pixels the replay tool's view exactly, at scale 1 in a 640 x 480
 # window and as 2 x 2 blocks centred in a larger one; the pace in the title after + and -
 # presses and Space; F10 ending the program and the page saying so. And for a table of counts,
-# the page's picture after 1 and 400 frames (&frames=N) the replay tool's view.
+# the page's picture after 1 and 400 frames (&frames=N) the replay tool's view. Then, through the
+# DevTools protocol as a person would use it (lib/page_person.js): the prompt exactly at each
+# window size, 40, Enter and F9 giving the statistics' three lines whole, - six times the 60
+# frames/s title, F10 the end, and each of those keys kept from the browser.
 # Usage: web_page.sh BUILD_DIR (this machine's build, with helix16-replay). HELIX16_WEB_BUILD
 # names another WebAssembly build folder. Exit 77 (skipped) without node, Chromium or the page.
 set -uo pipefail
@@ -110,6 +113,15 @@ TABLE
 dom=$(browse --dump-dom "$page?type=60%0A&keys=F10")
 grep -q 'The program has ended. Reload the page to start it again.' <<< "$dom" ||
   fail "F10: the page does not say that the program has ended"
+
+# --- As a person uses it: keys through the browser's input, the window resized, screenshots. ---
+printf 'wait-input\ntype FPS:0123456789.%% Press<>tohidestaic\nwait-input\nview %s/glyphs.png\n' \
+  "$work" > "$work/script"
+"$native/helix16-replay" "$work/script" && pixels "$work/glyphs.png" "$work/glyphs.rgb" ||
+  fail "the replay tool's view of the glyphs"
+timeout -s KILL 180 node --experimental-websocket "$source_dir/tests/scripts/lib/page_person.js" \
+  "$browser" "$page" "$work" ||
+  fail "the page used as a person would"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
