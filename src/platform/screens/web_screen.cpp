@@ -32,10 +32,19 @@ EM_JS(void, helix_web_show, (const uint8_t* rgba, int width, int height), {
   if (Module.helixShow)
     Module.helixShow(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
+// The frames completed so far, at each turn (the page's &rate= log).
+EM_JS(void, helix_web_progress, (double frames), {
+  if (Module.helixProgress) Module.helixProgress(frames);
+});
 EM_JS(void, helix_web_title, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(void, helix_web_ended, (int status), {
   if (Module.helixEnded) Module.helixEnded(status);
 });
+// The browser's turn with no wait asked for: a task of the page's (web/index.html) that resumes the
+// system as soon as the browser has run what was queued before it. emscripten_sleep(0) is a
+// setTimeout, which browsers hold back to 4 ms once nested.
+EM_ASYNC_JS(void, helix_web_yield, (),
+            { await new Promise((resume) = > Module.helixYield(resume)); });
 // The page asks for a run of so many frames (0: the whole program), and hears when it stopped.
 EM_JS(double, helix_web_stop_after, (), { return Module.helixStopAfter || 0; });
 EM_JS(void, helix_web_stopped, (double frames), {
@@ -106,6 +115,8 @@ void Show() {
 void Look() {
   for (int key = helix_web_next_key(); key >= 0; key = helix_web_next_key()) keyboard.Press(key);
   pageClock.Look();
+  helix_web_progress(
+      static_cast<double>(runStatus.framesCompleted.load(std::memory_order_relaxed)));
   if (const int rung = pace.Rung(); rung != titleRung) {
     titleRung = rung;
     helix_web_title(PaceTitle(rung).c_str());
@@ -116,7 +127,10 @@ void Look() {
 // The browser's turn, for `milliseconds` at least (0: as soon as it has had it).
 void Turn(int milliseconds) {
   Look();
-  emscripten_sleep(static_cast<unsigned>(milliseconds));
+  if (milliseconds > 0)
+    emscripten_sleep(static_cast<unsigned>(milliseconds));
+  else
+    helix_web_yield();
   lastTurn = emscripten_get_now();
   passesSinceTurn = 0;
   Look();

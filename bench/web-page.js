@@ -1,0 +1,78 @@
+// node --experimental-websocket web-page.js BROWSER URL SECONDS: opens URL in headless Chromium
+// (BROWSER) through its DevTools protocol and prints the page's console lines as they come, for
+// SECONDS seconds or until a line says the program stopped or ended; then closes the browser.
+// Exit 1 if the browser could not be driven.
+'use strict';
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const [browser, url, seconds] = process.argv.slice(2);
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'helix16-page-'));
+const chromium = spawn(browser, ['--headless=new', '--no-sandbox', '--disable-gpu',
+                                 '--hide-scrollbars', '--window-size=640,480',
+                                 '--remote-debugging-port=0', '--user-data-dir=' + profile,
+                                 'about:blank'],
+                       { stdio: ['ignore', 'ignore', 'pipe'] });
+let finished = false;
+function finish(status) {
+  if (finished) return;
+  finished = true;
+  chromium.kill('SIGKILL');
+  chromium.on('exit', () => {
+    fs.rmSync(profile, { recursive: true, force: true });
+    process.exit(status);
+  });
+}
+setTimeout(() => finish(0), (Number(seconds) + 10) * 1000);
+
+// Chromium names its DevTools endpoint on its standard error.
+let said = '';
+chromium.stderr.on('data', (chunk) => {
+  if (said === null) return;
+  said += chunk;
+  const found = /DevTools listening on (ws:\/\/\S+)/.exec(said);
+  if (found) {
+    said = null;
+    drive(found[1]);
+  }
+});
+
+function drive(endpoint) {
+  const socket = new WebSocket(endpoint);
+  let next = 1;
+  const waiting = new Map();
+  function send(method, params = {}, sessionId = undefined) {
+    const id = next++;
+    socket.send(JSON.stringify({ id, method, params, sessionId }));
+    return new Promise((resolve) => waiting.set(id, resolve));
+  }
+  let session = null;
+  socket.onmessage = (event) => {
+    const message = JSON.parse(event.data);
+    if (message.id && waiting.has(message.id)) {
+      waiting.get(message.id)(message.result || {});
+      waiting.delete(message.id);
+      return;
+    }
+    if (message.sessionId !== session) return;
+    if (message.method === 'Runtime.consoleAPICalled') {
+      const text = message.params.args.map((a) => a.value === undefined ? a.description : a.value)
+                       .join(' ');
+      console.log(text);
+      if (/stopped after|has ended/.test(text)) finish(0);
+    }
+  };
+  socket.onopen = async () => {
+    const { targetInfos } = await send('Target.getTargets');
+    const page = targetInfos.find((t) => t.type === 'page');
+    ({ sessionId: session } = await send('Target.attachToTarget',
+                                         { targetId: page.targetId, flatten: true }));
+    await send('Runtime.enable', {}, session);
+    await send('Page.enable', {}, session);
+    await send('Page.navigate', { url }, session);
+    setTimeout(() => finish(0), Number(seconds) * 1000);
+  };
+  socket.onerror = () => finish(1);
+}
