@@ -14,16 +14,21 @@ const chromium = spawn(browser, ['--headless=new', '--no-sandbox', '--disable-gp
                                  '--hide-scrollbars', '--window-size=640,480',
                                  '--remote-debugging-port=0', '--user-data-dir=' + profile,
                                  'about:blank'],
-                       { stdio: ['ignore', 'ignore', 'pipe'] });
+                       { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
 let finished = false;
 function finish(status) {
   if (finished) return;
   finished = true;
-  chromium.kill('SIGKILL');
   chromium.on('exit', () => {
-    fs.rmSync(profile, { recursive: true, force: true });
+    // The browser's helpers may still be writing into its profile a moment after it has gone.
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (error) {
+      console.error('web-page.js: ' + profile + ' left behind: ' + error.message);
+    }
     process.exit(status);
   });
+  process.kill(-chromium.pid, 'SIGKILL');  // the browser and the helpers it started
 }
 setTimeout(() => finish(0), (Number(seconds) + 10) * 1000);
 
