@@ -19,9 +19,9 @@ set_target_properties(helix16-page PROPERTIES OUTPUT_NAME helix16)
 # (web_page_turns.txt), named as they stand once the optimiser has inlined what it inlines before
 # Asyncify: RunWebPage and RunSystem in main, the prompt's line editor in RunProgram, Turn and
 # WebSleep in their callers. A name that is no longer there gets a warning at the link; a function
-# on the way that the list leaves out breaks the unwinding (web_page.sh takes the prompt's wait and
-# the main loop's turns). A fatal failure's wait for a key, which may come from anywhere, does not
-# turn where it is (KeyWait).
+# on the way that the list leaves out breaks the unwinding (web_page.sh takes the prompt's wait,
+# the main loop's turns and the pace's sleeps). A fatal failure's wait for a key, which may come
+# from anywhere, does not turn where it is (KeyWait).
 target_link_options(helix16-page PRIVATE -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sASYNCIFY_ONLY=@${CMAKE_SOURCE_DIR}/cmake/web_page_turns.txt
   -sENVIRONMENT=web -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1)

@@ -1,8 +1,9 @@
 // The web page's screen: the surface on a canvas of the page, the page's keys, the pace in its
 // title, all on the browser's one thread. The system gives that thread back to the browser
-// (emscripten_sleep, which Asyncify makes a return to the browser's event loop and a resumption
-// after) where it waits: for a key, in the pace's sleeps, and at the top of the main loop's
-// passes once a share of the browser's frame has gone by. At each turn the page's keys are
+// (emscripten_sleep, or helix_web_yield where no wait is asked for, which Asyncify makes a return
+// to the browser's event loop and a resumption after) where it waits: for a key, in the pace's
+// sleeps, and at the top of the main loop's passes once a share of the browser's frame has gone
+// by. At each turn the page's keys are
 // taken, the timer's periods that have ended are signalled and, once the browser has drawn a
 // frame since (requestAnimationFrame), the picture is shown again.
 #if defined(HELIX16_WEB_PAGE)
