@@ -13,6 +13,7 @@
 #include <wasm_simd128.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -37,7 +38,7 @@ EM_JS(void, helix_web_show, (const uint32_t* rgba, int width, int height), {
   if (Module.helixShow)
     Module.helixShow(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
-// The frames completed so far, at each turn (the page's &rate= log).
+// The frames completed so far, at each turn (the page's &rate= log, its look at its clock).
 EM_JS(void, helix_web_progress, (double frames), {
   if (Module.helixProgress) Module.helixProgress(frames);
 });
@@ -64,9 +65,15 @@ constexpr int64_t kNanosecondsPerMillisecond = 1'000'000;
 // The longest the system keeps the browser's thread between turns, unpaced: a share of a 60 Hz
 // frame, so that the keys and the picture keep up.
 constexpr double kMostMillisecondsBetweenTurns = 8;
-// And at most this many passes, whatever the clock says (a browser's virtual clock may stand still
-// while the program works).
+// And at most this many passes while the clock has not moved since the last turn (a browser's
+// virtual clock may stand still while the program works; a real one moves on, and each turn costs
+// the fastest frames dearly).
 constexpr int kMostPassesBetweenTurns = 200;
+// The clock is a call out to the page, which costs the fastest passes more than the passes
+// themselves: between turns it is read about this many times, every so many passes as the last
+// turn's passes say, and at least every this many passes.
+constexpr int kLooksBetweenTurns = 32;
+constexpr int kMostPassesBetweenLooks = 64;
 // The wait for a key, a turn at a time.
 constexpr int kKeyWaitMilliseconds = 10;
 
@@ -102,6 +109,8 @@ std::vector<uint32_t> rgba(static_cast<size_t>(kWidth) * kHeight);
 int titleRung = -1;
 double lastTurn = 0;
 int passesSinceTurn = 0;
+int passesBetweenLooks = 1;
+int nextLook = 1;  // passesSinceTurn at the next read of the clock
 // A fatal failure's message is on the canvas, its wait for a key still to come (KeyWait).
 bool fatalHeld = false;
 
@@ -168,7 +177,9 @@ void Turn(int milliseconds) {
   else
     helix_web_yield();
   lastTurn = emscripten_get_now();
+  passesBetweenLooks = std::clamp(passesSinceTurn / kLooksBetweenTurns, 1, kMostPassesBetweenLooks);
   passesSinceTurn = 0;
+  nextLook = passesBetweenLooks;
   Look();
 }
 
@@ -189,10 +200,12 @@ void KeyWait(void*) {
 }  // namespace
 
 void WebFrameTop() {
-  const double now = emscripten_get_now();  // one read a pass: a call out to the page
+  if (++passesSinceTurn < nextLook) return;
+  nextLook = passesSinceTurn + passesBetweenLooks;
+  const double now = emscripten_get_now();
   pageClock.Look(now);
-  if (++passesSinceTurn >= kMostPassesBetweenTurns ||
-      now - lastTurn >= kMostMillisecondsBetweenTurns)
+  if (now - lastTurn >= kMostMillisecondsBetweenTurns ||
+      (passesSinceTurn >= kMostPassesBetweenTurns && now == lastTurn))
     Turn(0);
 }
 
