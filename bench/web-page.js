@@ -1,7 +1,7 @@
 // node --experimental-websocket web-page.js BROWSER URL SECONDS: opens URL in headless Chromium
 // (BROWSER) through its DevTools protocol and prints the page's console lines as they come, for
-// SECONDS seconds or until a line says the program stopped or ended; then closes the browser.
-// Exit 1 if the browser could not be driven.
+// SECONDS seconds after the page was asked for or until a line says the program stopped (&frames=);
+// then closes the browser. Exit 1 if the browser could not be driven.
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -15,6 +15,11 @@ const chromium = spawn(browser, ['--headless=new', '--no-sandbox', '--disable-gp
                                  '--remote-debugging-port=0', '--user-data-dir=' + profile,
                                  'about:blank'],
                        { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+chromium.on('error', (error) => {
+  console.error('web-page.js: ' + browser + ': ' + error.message);
+  fs.rmSync(profile, { recursive: true, force: true });
+  process.exit(1);
+});
 let finished = false;
 function finish(status) {
   if (finished) return;
@@ -30,7 +35,8 @@ function finish(status) {
   });
   process.kill(-chromium.pid, 'SIGKILL');  // the browser and the helpers it started
 }
-setTimeout(() => finish(0), (Number(seconds) + 10) * 1000);
+let driven = false;
+setTimeout(() => finish(driven ? 0 : 1), (Number(seconds) + 10) * 1000);
 
 // Chromium names its DevTools endpoint on its standard error.
 let said = '';
@@ -66,7 +72,7 @@ function drive(endpoint) {
       const text = message.params.args.map((a) => a.value === undefined ? a.description : a.value)
                        .join(' ');
       console.log(text);
-      if (/stopped after|has ended/.test(text)) finish(0);
+      if (/^helix16: stopped after/.test(text)) finish(0);
     }
   };
   socket.onopen = async () => {
@@ -77,6 +83,7 @@ function drive(endpoint) {
     await send('Runtime.enable', {}, session);
     await send('Page.enable', {}, session);
     await send('Page.navigate', { url }, session);
+    driven = true;
     setTimeout(() => finish(0), Number(seconds) * 1000);
   };
   socket.onerror = () => finish(1);
