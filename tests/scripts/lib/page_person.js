@@ -66,9 +66,16 @@ class Browser {
     this.socket.send(JSON.stringify({ id, method, params, sessionId }));
     return new Promise((resolve, reject) => this.waiting.set(id, { resolve, reject }));
   }
-  Stop() {
+  // Closed, and gone with its helper processes, so that its profile is no longer written to; a
+  // browser that does not close within a few seconds is killed.
+  async Stop() {
+    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
+    const gone = new Promise((resolve) => this.child.on('exit', resolve));
+    this.Send('Browser.close').catch(() => {});
+    const killer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
+    await gone;
+    clearTimeout(killer);
     this.socket.close();
-    this.child.kill('SIGKILL');
   }
 }
 
@@ -264,7 +271,7 @@ async function Person() {
     for (const key of ['4', '0', 'Enter', 'F9', '-', 'F10'])
       if (!kept.includes(key + ':true')) fail(`${key}: the browser was left to act on the key too`);
   } finally {
-    browser.Stop();
+    await browser.Stop();
   }
 }
 
