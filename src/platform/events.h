@@ -194,7 +194,7 @@ class SafePointRun {
     Passed();
   }
   // The owed ones, where the work ends, and the run's safe points tallied (kCounted).
-  void Settle() {
+  [[gnu::always_inline]] void Settle() {
     if (owed_ != 0) events.SafePoints(owed_);
     if constexpr (kTally == RunTally::kCounted)
       events.Tally(static_cast<uint64_t>(passed_ + owed_));
