@@ -296,6 +296,20 @@ class Plots {
               *this, a, b);
   }
 
+#if defined(__wasm_simd128__)
+  // SpreadEach for plots k..k+3, where the lanes of `mask` are all set or all clear.
+  [[gnu::always_inline]] void SpreadFour(int k, wasm_lanes::V mask, Plots& a, Plots& b) const {
+    using namespace wasm_lanes;
+    EachField(
+        [&](const auto& source, auto& toA, auto& toB) {
+          const V from = Load(&source[k]);
+          Store(&toA[k], wasm_v128_bitselect(from, Load(&toA[k]), mask));
+          Store(&toB[k], wasm_v128_bitselect(Load(&toB[k]), from, mask));
+        },
+        *this, a, b);
+  }
+#endif
+
   // Plots from..from+n-1 take the same plots of `a` where chooseA[k] is set, of `b` elsewhere.
   [[gnu::always_inline]] void PickEach(const uint32_t* __restrict chooseA, const Plots& a,
                                        const Plots& b, int from, int n) {

@@ -246,6 +246,32 @@ template <typename Lanes_>
 [[gnu::always_inline]] inline void KeepLanes(const FramePlan& plan, KeptPlots* kept) {
   const int lo = Lanes_::From(plan.low);
   const int n = Lanes_::LanesFor(plan.top, lo);
+#if defined(__wasm_simd128__)
+  // The loops below as one, four lanes at a time.
+  for (int p = lo; p < lo + n; p += 4) {
+    using namespace wasm_lanes;
+    const V one = wasm_i32x4_splat(1), zero = wasm_i32x4_splat(0);
+    const V older = Load(&kept->older[p]);
+    const V toEntry0 = wasm_i32x4_eq(older, zero);
+    Store(&kept->toEntry0[p], wasm_v128_and(toEntry0, one));
+    Store(&kept->older[p], wasm_v128_xor(older, one));
+    const float* const positions[3] = {plan.lanes.radius, plan.lanes.angle, plan.lanes.height};
+    for (int c = 0; c < 3; ++c) {
+      const V key = Load(&positions[c][p]);
+      uint32_t* entry0 = &kept->key[0][c][p];
+      uint32_t* entry1 = &kept->key[1][c][p];
+      Store(entry0, wasm_v128_bitselect(key, Load(entry0), toEntry0));
+      Store(entry1, wasm_v128_bitselect(Load(entry1), key, toEntry0));
+    }
+    const V settled = wasm_v128_and(wasm_i32x4_eq(Load(&plan.lanes.drawOpen[p]), zero), one);
+    uint32_t* known0 = &kept->known[0][p];
+    uint32_t* known1 = &kept->known[1][p];
+    Store(known0, wasm_v128_bitselect(settled, Load(known0), toEntry0));
+    Store(known1, wasm_v128_bitselect(Load(known1), settled, toEntry0));
+    plan.visits[0].draw.SpreadFour(p, toEntry0, kept->plots[0], kept->plots[1]);
+  }
+  return;
+#endif
   uint32_t* __restrict older = kept->older;
   uint32_t* __restrict toEntry0 = kept->toEntry0;
   HELIX16_LANE_LOOP
