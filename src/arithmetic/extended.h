@@ -104,7 +104,13 @@ inline constexpr Ext kTrueTurn = 2 * 3.14159265358979323846264338327950288L;
 // the 16-bit range. The value itself is left as it is.
 inline int RoundedIndex(float value) {
   assert(value >= -32768.5f && value <= 32767.5f);
+#if defined(__wasm__)
+  // WebAssembly rounds (f32.nearest) and then converts with a test for the conversion's trap, a
+  // branch on every index; NearestSmallInt has neither.
+  const int rounded = NearestSmallInt(value);
+#else
   const int rounded = NearestInt(value);
+#endif
   assert(rounded >= -32768 && rounded <= 32767);
   return rounded;
 }

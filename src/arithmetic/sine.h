@@ -32,13 +32,31 @@ struct SinCosPair {
   double sine, cosine;
 };
 
+// SinCosNear's constants: 2 / pi, the shift that rounds to a whole number, pi / 2 in three parts,
+// and the Taylor coefficients 1 / n!, alternating (shared with the vector form of
+// wasm_lanes.h).
+namespace sine_terms {
+inline constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+inline constexpr double kShift = 0x1.8p52;  // last place 1: the sum rounds to a whole number
+inline constexpr double kP1 = 0x1.921fb54440000p+0;   // pi / 2: 37 bits,
+inline constexpr double kP2 = 0x1.68c234c4c0000p-39;  // the next 37,
+inline constexpr double kP3 = 0x1.98a2e03707345p-77;  // and the next 53, rounded
+inline constexpr double kSine[7] = {
+    -0x1.5555555555555p-3,  0x1.1111111111111p-7,  -0x1.a01a01a01a01ap-13, 0x1.71de3a556c734p-19,
+    -0x1.ae64567f544e4p-26, 0x1.6124613a86d09p-33, -0x1.ae7f3e733b81fp-41};
+inline constexpr double kCosine[8] = {-0.5,
+                                      0x1.5555555555555p-5,
+                                      -0x1.6c16c16c16c17p-10,
+                                      0x1.a01a01a01a01ap-16,
+                                      -0x1.27e4fb7789f5cp-22,
+                                      0x1.1eed8eff8d898p-29,
+                                      -0x1.93974a8c07c9dp-37,
+                                      0x1.ae7f3e733b81fp-45};
+}  // namespace sine_terms
+
 // For |angle| <= kSineReach; branch-free.
 [[gnu::always_inline]] inline SinCosPair SinCosNear(double a) {
-  constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
-  constexpr double kShift = 0x1.8p52;            // last place 1: the sum rounds to a whole number
-  constexpr double kP1 = 0x1.921fb54440000p+0;   // pi / 2: 37 bits,
-  constexpr double kP2 = 0x1.68c234c4c0000p-39;  // the next 37,
-  constexpr double kP3 = 0x1.98a2e03707345p-77;  // and the next 53, rounded
+  using namespace sine_terms;
   const double shifted = a * kTwoOverPi + kShift;
   const double k = shifted - kShift;
   const uint64_t quarter = std::bit_cast<uint64_t>(shifted);  // k mod 4 in the low bits
@@ -49,16 +67,16 @@ struct SinCosPair {
   // a zero angle keeps its sign, and the cosine as 1 + r^2 x (...).
   const double r4 = r2 * r2;
   const double r8 = r4 * r4;
-  const double s01 = -0x1.5555555555555p-3 + r2 * 0x1.1111111111111p-7;
-  const double s23 = -0x1.a01a01a01a01ap-13 + r2 * 0x1.71de3a556c734p-19;
-  const double s45 = -0x1.ae64567f544e4p-26 + r2 * 0x1.6124613a86d09p-33;
-  const double s6 = -0x1.ae7f3e733b81fp-41;
+  const double s01 = kSine[0] + r2 * kSine[1];
+  const double s23 = kSine[2] + r2 * kSine[3];
+  const double s45 = kSine[4] + r2 * kSine[5];
+  const double s6 = kSine[6];
   const double sLow = s01 + r4 * s23, sHigh = s45 + r4 * s6;
   const double s = r * (1 + r2 * (sLow + r8 * sHigh));
-  const double c01 = -0.5 + r2 * 0x1.5555555555555p-5;
-  const double c23 = -0x1.6c16c16c16c17p-10 + r2 * 0x1.a01a01a01a01ap-16;
-  const double c45 = -0x1.27e4fb7789f5cp-22 + r2 * 0x1.1eed8eff8d898p-29;
-  const double c67 = -0x1.93974a8c07c9dp-37 + r2 * 0x1.ae7f3e733b81fp-45;
+  const double c01 = kCosine[0] + r2 * kCosine[1];
+  const double c23 = kCosine[2] + r2 * kCosine[3];
+  const double c45 = kCosine[4] + r2 * kCosine[5];
+  const double c67 = kCosine[6] + r2 * kCosine[7];
   const double cLow = c01 + r4 * c23, cHigh = c45 + r4 * c67;
   const double c = 1 + r2 * (cLow + r8 * cHigh);
   // Quarter q: sine, cosine = s, c; c, -s; -s, -c; -c, s.

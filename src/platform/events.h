@@ -172,6 +172,15 @@ inline void PassSafePoint() {
 // (Events::TallyWanted).
 enum class RunTally { kCounted, kNone };
 
+// On a run's calls that clang leaves out of line (it builds the WebAssembly tools): a call that
+// took the run's address would keep its counts in memory rather than in registers. GCC inlines
+// them by itself, and its code stays as it lays it out.
+#if defined(__clang__)
+#define HELIX16_RUN_INLINE __attribute__((always_inline))
+#else
+#define HELIX16_RUN_INLINE
+#endif
+
 template <RunTally kTally = RunTally::kCounted>
 class SafePointRun {
  public:
@@ -194,7 +203,7 @@ class SafePointRun {
     Passed();
   }
   // The owed ones, where the work ends, and the run's safe points tallied (kCounted).
-  void Settle() {
+  HELIX16_RUN_INLINE void Settle() {
     if (owed_ != 0) events.SafePoints(owed_);
     if constexpr (kTally == RunTally::kCounted)
       events.Tally(static_cast<uint64_t>(passed_ + owed_));

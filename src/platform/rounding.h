@@ -1,6 +1,9 @@
 // Rounding to a whole number in one instruction.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #else
@@ -28,5 +31,12 @@ inline int NearestInt(float v) {
   return static_cast<int>(std::nearbyint(v));
 }
 #endif
+
+// The same for |v| <= 2^22, without a conversion: the sum with 1.5 x 2^23, whose last place is 1,
+// rounds v to nearest, ties to even (1.5 x 2^23 is even), and holds it in its low bits. Any other
+// single, NaN and the infinities too, gives a value outside 0..15 (a palette attribute).
+inline int NearestSmallInt(float v) {
+  return static_cast<int>(std::bit_cast<uint32_t>(v + 0x1.8p23f) - 0x4B400000u);
+}
 
 }  // namespace helix16

@@ -32,12 +32,12 @@ class CircleRunOf {
   void Owe() { run_.Owe(); }
   void OweIf(bool reached) { run_.OweIf(reached); }
   void Owe(int n) { run_.Owe(n); }
-  // The owed safe points and this one, before touching shared state.
+  // The owed safe points and this one, before touching shared state (the release inlined too).
   [[gnu::always_inline]] void Pass() {
-    run_.Pass([this] { Release(); });
+    run_.Pass([this]() HELIX16_RUN_INLINE { Release(); });
   }
   // The owed ones, where the work ends; nothing is held back after it.
-  void Settle() {
+  HELIX16_RUN_INLINE void Settle() {
     PublishCircles(circles_, drawn_);
     circles_ = 0;
     drawn_ = false;

@@ -15,6 +15,7 @@
 #include "arithmetic/extended.h"
 #include "arithmetic/floored_quotient.h"
 #include "arithmetic/single_from_double.h"
+#include "arithmetic/wasm_lanes.h"
 #include "platform/surface.h"
 #include "rendering/circle_run.h"
 #include "rendering/lane_loop.h"
@@ -139,6 +140,10 @@ class Plots {
     uint32_t* __restrict window = window_;
     int32_t* __restrict pixelRadius = pixelRadius_;
     uint32_t* __restrict flags = flags_;
+#if defined(__wasm_simd128__)
+    TryPlotAllFour(x, y, z, from, n, map, open);
+    return;
+#endif
     // The projections, in double.
     HELIX16_LANE_LOOP
     for (int k = from; k < from + n; ++k) {
@@ -166,6 +171,105 @@ class Plots {
     }
   }
 
+#if defined(__wasm_simd128__)
+  // TryPlotAll's two loops four lanes at a time, for n a multiple of 4.
+  [[gnu::always_inline]] void TryPlotAllFour(const float* __restrict x, const float* __restrict y,
+                                             const float* __restrict z, int from, int n,
+                                             const platform::SpotMap& map,
+                                             uint32_t* __restrict open) {
+    using namespace wasm_lanes;
+    float* __restrict sx = sx_;
+    float* __restrict sy = sy_;
+    for (int k = from; k < from + n; k += 4) {
+      const V depth = Load(&y[k]);
+      const auto nearness = [](V d) {
+        return wasm_f64x2_div(wasm_f64x2_splat(1), wasm_f64x2_sub(wasm_f64x2_splat(50), d));
+      };
+      const V nearLow = nearness(LowDoubles(depth)), nearHigh = nearness(HighDoubles(depth));
+      const auto scaled = [](V v, V near, double factor) {
+        return wasm_f64x2_mul(wasm_f64x2_mul(v, near), wasm_f64x2_splat(factor));
+      };
+      const V across = Load(&x[k]);
+      const V xLow = scaled(LowDoubles(across), nearLow, 600);
+      const V xHigh = scaled(HighDoubles(across), nearHigh, 600);
+      V single;
+      const V xDecided =
+          SingleNear(xLow, xHigh, wasm_f64x2_abs(xLow), wasm_f64x2_abs(xHigh), &single);
+      Store(&sx[k], single);
+      const V up = Load(&z[k]);
+      const V productLow = scaled(LowDoubles(up), nearLow, 400);
+      const V productHigh = scaled(HighDoubles(up), nearHigh, 400);
+      const V ten = wasm_f64x2_splat(10);
+      const V yLow = wasm_f64x2_add(productLow, ten), yHigh = wasm_f64x2_add(productHigh, ten);
+      const V yDecided =
+          SingleNear(yLow, yHigh, wasm_f64x2_add(wasm_f64x2_abs(productLow), wasm_f64x2_abs(yLow)),
+                     wasm_f64x2_add(wasm_f64x2_abs(productHigh), wasm_f64x2_abs(yHigh)), &single);
+      Store(&sy[k], single);
+      Store(&open[k],
+            wasm_v128_or(Load(&open[k]), OpenWhereClear(wasm_v128_and(xDecided, yDecided))));
+    }
+    float* __restrict radius = radius_;
+    int32_t* __restrict centre = centre_;
+    uint32_t* __restrict window = window_;
+    int32_t* __restrict pixelRadius = pixelRadius_;
+    uint32_t* __restrict flags = flags_;
+    static constexpr auto kSteps = QuotientSteps<20, 10, 0>::template Range<0, 5>();
+    const auto f = [](float v) { return wasm_f32x4_splat(v); };
+    const auto d = [](double v) { return wasm_f64x2_splat(v); };
+    for (int k = from; k < from + n; k += 4) {
+      const V px = Load(&sx[k]), py = Load(&sy[k]), depth = Load(&y[k]);
+      const V inView = wasm_v128_and(
+          wasm_v128_and(wasm_v128_and(wasm_f32x4_gt(px, f(-320)), wasm_f32x4_lt(px, f(319))),
+                        wasm_v128_and(wasm_f32x4_gt(py, f(-240)), wasm_f32x4_lt(py, f(239)))),
+          wasm_f32x4_gt(depth, f(-18)));
+      // SteppedQuotient<20, 10, 0, 0, 4>.
+      const V inside = wasm_v128_and(wasm_f32x4_ge(depth, f(kSteps.front())),
+                                     wasm_f32x4_lt(depth, f(kSteps.back())));
+      V dotRadius = f(0);
+      for (std::size_t s = 1; s + 1 < kSteps.size(); ++s)
+        dotRadius =
+            wasm_f32x4_add(dotRadius, wasm_v128_and(wasm_f32x4_ge(depth, f(kSteps[s])), f(1)));
+      // platform::SpotOf.
+      const V whole = d(0x1.8p52);
+      const auto rounded = [&](V v) { return wasm_f64x2_sub(wasm_f64x2_add(v, whole), whole); };
+      const V columnLow = rounded(wasm_f64x2_sub(LowDoubles(px), d(map.left)));
+      const V columnHigh = rounded(wasm_f64x2_sub(HighDoubles(px), d(map.left)));
+      const V rowLow = rounded(wasm_f64x2_sub(d(map.top), LowDoubles(py)));
+      const V rowHigh = rounded(wasm_f64x2_sub(d(map.top), HighDoubles(py)));
+      const V rLow = rounded(LowDoubles(dotRadius)), rHigh = rounded(HighDoubles(dotRadius));
+      const auto within = [&](V column, V row, V r) {
+        return wasm_v128_and(
+            wasm_v128_and(wasm_f64x2_ge(wasm_f64x2_sub(column, r), d(0)),
+                          wasm_f64x2_le(wasm_f64x2_add(column, r), d(platform::kWidth - 1))),
+            wasm_v128_and(wasm_f64x2_ge(wasm_f64x2_sub(row, r), d(0)),
+                          wasm_f64x2_le(wasm_f64x2_add(row, r), d(platform::kHeight - 1))));
+      };
+      const V fits = wasm_v128_and(
+          wasm_v128_and(
+              wasm_i32x4_splat(map.unit ? -1 : 0),
+              wasm_v128_and(wasm_f32x4_ge(dotRadius, f(0)), wasm_f32x4_le(dotRadius, f(4.5f)))),
+          Masks(within(columnLow, rowLow, rLow), within(columnHigh, rowHigh, rHigh)));
+      // Whole numbers on the screen where the circle fits, taken as they are; 0 elsewhere.
+      const auto whole32 = [&](V low, V high) {
+        return wasm_v128_and(fits,
+                             wasm_i32x4_shuffle(wasm_i32x4_trunc_sat_f64x2_zero(low),
+                                                wasm_i32x4_trunc_sat_f64x2_zero(high), 0, 1, 4, 5));
+      };
+      const V cx = whole32(columnLow, columnHigh), cy = whole32(rowLow, rowHigh);
+      Store(&radius[k], dotRadius);
+      Store(&centre[k],
+            wasm_v128_bitselect(
+                wasm_i32x4_add(wasm_i32x4_mul(cy, wasm_i32x4_splat(platform::kWidth)), cx),
+                wasm_i32x4_splat(-1), fits));
+      Store(&pixelRadius[k], whole32(rLow, rHigh));
+      Store(&window[k], wasm_v128_and(fits, wasm_i32x4_splat(static_cast<int32_t>(map.window))));
+      const V view = wasm_v128_and(inView, wasm_i32x4_splat(1));
+      Store(&flags[k], wasm_i32x4_mul(view, wasm_i32x4_splat(kInView)));
+      Store(&open[k], wasm_v128_or(Load(&open[k]), wasm_v128_andnot(view, inside)));
+    }
+  }
+#endif
+
   // Plot k: the plot of (x, y, z), the long way wherever the double paths leave it open.
   void PlotLongWay(int k, float x, float y, float z, const platform::SpotMap& map) {
     const float sx = ScreenX(x, y, z);
@@ -191,6 +295,20 @@ class Plots {
                   auto& toB) { Spread(source, chooseA, toA, toB, from, n); },
               *this, a, b);
   }
+
+#if defined(__wasm_simd128__)
+  // SpreadEach for plots k..k+3, where the lanes of `mask` are all set or all clear.
+  [[gnu::always_inline]] void SpreadFour(int k, wasm_lanes::V mask, Plots& a, Plots& b) const {
+    using namespace wasm_lanes;
+    EachField(
+        [&](const auto& source, auto& toA, auto& toB) {
+          const V from = Load(&source[k]);
+          Store(&toA[k], wasm_v128_bitselect(from, Load(&toA[k]), mask));
+          Store(&toB[k], wasm_v128_bitselect(Load(&toB[k]), from, mask));
+        },
+        *this, a, b);
+  }
+#endif
 
   // Plots from..from+n-1 take the same plots of `a` where chooseA[k] is set, of `b` elsewhere.
   [[gnu::always_inline]] void PickEach(const uint32_t* __restrict chooseA, const Plots& a,

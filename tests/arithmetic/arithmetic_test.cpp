@@ -103,6 +103,26 @@ TEST(RoundedIndex, RoundsToNearestTiesToEven) {
   EXPECT_EQ(RoundedIndex(Ext(2.5L) - Ext(0x1p-60L)), 2);
 }
 
+TEST(NearestSmallInt, RoundsAsTheIndexDoesAndGivesNoAttributeOutsideItsRange) {
+  // Within 2^22: the library's rounding, ties to even.
+  const float within[] = {
+      0.5f,        1.5f,     2.5f,           -0.5f,           -1.5f,     -2.5f,     0.49999997f,
+      0.50000006f, 9.2f,     -0.0f,          15.49f,          15.5f,     -32768.5f, 32767.5f,
+      0x1p22f,     -0x1p22f, 0x1p22f - 0.5f, -0x1p22f + 0.5f, 0x1p-149f, -0x1p-149f};
+  for (float v : within) EXPECT_EQ(NearestSmallInt(v), static_cast<int>(std::nearbyint(v))) << v;
+  for (int k = -65536; k <= 65534; ++k)
+    ASSERT_EQ(NearestSmallInt(0.5f * k), static_cast<int>(std::nearbyint(0.5f * k))) << k;
+  // Beyond it: never an attribute 0..15.
+  const float beyond[] = {kNaN,         -kNaN,           kInf,           -kInf,     0x1p22f + 1,
+                          -0x1p22f - 1, 0x1p23f,         -0x1p23f,       0x1.8p23f, -0x1.8p23f,
+                          0x1p24f,      -0x1p24f,        0x1p31f,        -0x1p31f,  0x1p127f,
+                          -0x1p127f,    -0x1.8p23f + 15, -0x1.8p23f - 15};
+  for (float v : beyond) {
+    const int rounded = NearestSmallInt(v);
+    EXPECT_TRUE(rounded < 0 || rounded > 15) << v << " gave " << rounded;
+  }
+}
+
 TEST(Floor, AgreesWithTheLibraryFloorSignsIncluded) {
   const Ext values[] = {Ext(0.0L),
                         Ext(-0.0L),

@@ -33,11 +33,11 @@ class PlannedVisit {
  public:
   PlannedVisit(const Table& table, int k) : table_(table), k_(k) {}
   template <typename Run>
-  void Erase(Run& run) const {
+  HELIX16_RUN_INLINE void Erase(Run& run) const {
     DrawPlot(table_.erase, k_, visit::kEraseAttribute, run);
   }
   template <typename Run>
-  void Draw(Run& run) const {
+  HELIX16_RUN_INLINE void Draw(Run& run) const {
     DrawPlot(table_.draw, k_, table_.shade[k_], run);
   }
   bool Low() const { return table_.shadeTests[k_] & VisitPlans::kLow; }

@@ -12,6 +12,7 @@
 
 #include "animation/frame/plan.h"
 #include "animation/frame/visit_values.h"
+#include "arithmetic/wasm_lanes.h"
 #include "rendering/lane_loop.h"
 #include "rendering/plot.h"
 
@@ -103,6 +104,21 @@ enum Entry {
   float* __restrict x = lanes->x;
   float* __restrict y = lanes->y;
   uint32_t* __restrict drawOpen = lanes->drawOpen;
+#if defined(__wasm_simd128__)
+  // NearPlace, four lanes at a time.
+  static_cast<void>(heights);
+  for (int p = lo; p < lo + n; p += 4) {
+    using namespace wasm_lanes;
+    const V r = Load(&radii[p]), a = Load(&angles[p]);
+    const V reach = wasm_f32x4_le(wasm_f32x4_abs(a), wasm_f32x4_splat(kSineReach));
+    const V angle = wasm_v128_and(a, reach);  // reach ? a : 0
+    const SinCosPairs low = SinCosNear(LowDoubles(angle)), high = SinCosNear(HighDoubles(angle));
+    V cosine, sine;
+    Store(&x[p], SingleProduct(r, low.cosine, high.cosine, &cosine));
+    Store(&y[p], SingleProduct(r, low.sine, high.sine, &sine));
+    Store(&drawOpen[p], OpenWhereClear(wasm_v128_and(reach, wasm_v128_and(cosine, sine))));
+  }
+#else
   HELIX16_LANE_LOOP
   for (int p = lo; p < lo + n; ++p) {
     bool placed;
@@ -111,6 +127,7 @@ enum Entry {
     y[p] = now.y;
     drawOpen[p] = !placed;
   }
+#endif
   const float* __restrict radiusSteps = from[kEntryRadiusStep];
   const float* __restrict heightSteps = from[kEntryHeightStep];
   float* __restrict radiusSum = out->radiusSum;
@@ -120,6 +137,38 @@ enum Entry {
   float* __restrict heightBound = out->heightBound;
   uint32_t* __restrict reflected = out->reflected;
   uint32_t* __restrict restOpen = lanes->restOpen;
+#if defined(__wasm_simd128__)
+  // SumAndBound and NextAngle, four lanes at a time.
+  for (int p = lo; p < lo + n; p += 4) {
+    using namespace wasm_lanes;
+    const auto sumAndBound = [](V value, V step, float bound, float* sum, float* onBound) {
+      const V total = wasm_f32x4_add(value, step);
+      Store(sum, total);
+      Store(onBound, wasm_v128_bitselect(wasm_f32x4_splat(bound), wasm_f32x4_splat(-bound),
+                                         wasm_f32x4_gt(total, wasm_f32x4_splat(0))));
+      return wasm_f32x4_gt(wasm_f32x4_abs(total), wasm_f32x4_splat(bound));
+    };
+    const V radiusOut = sumAndBound(Load(&radii[p]), Load(&radiusSteps[p]), kRadiusBound,
+                                    &radiusSum[p], &radiusBound[p]);
+    const V a = Load(&angles[p]);
+    const auto approx = [&](V angle) {
+      return wasm_f64x2_add(wasm_f64x2_add(angle, wasm_f64x2_splat(angleStep.high)),
+                            wasm_f64x2_splat(angleStep.low));
+    };
+    const V approxLow = approx(LowDoubles(a)), approxHigh = approx(HighDoubles(a));
+    V single;
+    const V near = SingleNear(approxLow, approxHigh, wasm_f64x2_abs(approxLow),
+                              wasm_f64x2_abs(approxHigh), &single);
+    Store(&angleNext[p], single);
+    const V angled = wasm_v128_and(near, wasm_f32x4_le(single, wasm_f32x4_splat(kAngleLimit)));
+    const V heightOut = sumAndBound(Load(&heights[p]), Load(&heightSteps[p]), kHeightBound,
+                                    &heightSum[p], &heightBound[p]);
+    Store(&reflected[p],
+          wasm_v128_or(wasm_v128_and(radiusOut, wasm_i32x4_splat(VisitPlans::kRadius)),
+                       wasm_v128_and(heightOut, wasm_i32x4_splat(VisitPlans::kHeight))));
+    Store(&restOpen[p], OpenWhereClear(angled));
+  }
+#else
   HELIX16_LANE_LOOP
   for (int p = lo; p < lo + n; ++p) {
     bool radiusOut, heightOut, angled;
@@ -131,6 +180,7 @@ enum Entry {
                                          (heightOut ? VisitPlans::kHeight : 0));
     restOpen[p] = !angled;
   }
+#endif
 }
 
 // The erases, from the plots kept for their positions; then the new places' plots and their
@@ -196,6 +246,32 @@ template <typename Lanes_>
 [[gnu::always_inline]] inline void KeepLanes(const FramePlan& plan, KeptPlots* kept) {
   const int lo = Lanes_::From(plan.low);
   const int n = Lanes_::LanesFor(plan.top, lo);
+#if defined(__wasm_simd128__)
+  // The loops below as one, four lanes at a time.
+  for (int p = lo; p < lo + n; p += 4) {
+    using namespace wasm_lanes;
+    const V one = wasm_i32x4_splat(1), zero = wasm_i32x4_splat(0);
+    const V older = Load(&kept->older[p]);
+    const V toEntry0 = wasm_i32x4_eq(older, zero);
+    Store(&kept->toEntry0[p], wasm_v128_and(toEntry0, one));
+    Store(&kept->older[p], wasm_v128_xor(older, one));
+    const float* const positions[3] = {plan.lanes.radius, plan.lanes.angle, plan.lanes.height};
+    for (int c = 0; c < 3; ++c) {
+      const V key = Load(&positions[c][p]);
+      uint32_t* entry0 = &kept->key[0][c][p];
+      uint32_t* entry1 = &kept->key[1][c][p];
+      Store(entry0, wasm_v128_bitselect(key, Load(entry0), toEntry0));
+      Store(entry1, wasm_v128_bitselect(Load(entry1), key, toEntry0));
+    }
+    const V settled = wasm_v128_and(wasm_i32x4_eq(Load(&plan.lanes.drawOpen[p]), zero), one);
+    uint32_t* known0 = &kept->known[0][p];
+    uint32_t* known1 = &kept->known[1][p];
+    Store(known0, wasm_v128_bitselect(settled, Load(known0), toEntry0));
+    Store(known1, wasm_v128_bitselect(Load(known1), settled, toEntry0));
+    plan.visits[0].draw.SpreadFour(p, toEntry0, kept->plots[0], kept->plots[1]);
+  }
+  return;
+#endif
   uint32_t* __restrict older = kept->older;
   uint32_t* __restrict toEntry0 = kept->toEntry0;
   HELIX16_LANE_LOOP
