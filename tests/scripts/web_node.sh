@@ -4,7 +4,7 @@
 # 1, 400 and 2000 frames, and the benchmark's --frames run's state and raw screen (with the
 # frame threads of its own choice and with none), the same bytes as this machine's replay tool
 # writes. The views are compared by their pixels: without libpng the WebAssembly replay tool
-# writes its PNGs uncompressed.
+# writes its PNGs uncompressed. And the benchmark's timed run on its own frame threads ends.
 # Usage: web_node.sh BUILD_DIR (this machine's build, with helix16-replay). HELIX16_WEB_BUILD
 # names another WebAssembly build folder. Exit 77 (skipped) without emcc, node or a WebAssembly
 # build.
@@ -79,6 +79,14 @@ for count in "${counts[@]}"; do
   done
 done
 echo "replay and benchmark: counts ${counts[*]}, frames ${frames[*]} compared"
+
+# The benchmark's timed run on its own choice of frame threads ends, and made frames: at 100
+# points a colour the choice has workers and bands.
+on_timer() { timeout -s KILL 60 node "$web/helix16-bench.js" "$@"; }
+line=$(on_timer --count 100 --seconds 1 | tail -n 1)
+[[ $line =~ ^fps=[0-9.]+\ .*frames=([0-9]+)\ .*workers=([0-9]+)\ bands=([0-9]+)$ ]] &&
+  [ "${BASH_REMATCH[1]}" -gt 0 ] && [ "${BASH_REMATCH[2]}" -gt 0 ] ||
+  fail "the benchmark's timed run on its own threads: \"$line\""
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"

@@ -62,6 +62,13 @@ FrameEngine::FrameEngine(uint64_t firstFrame)
     : FrameEngine(ProgramFrameInputs(), FrameWorkersFor(pointsPerColor), firstFrame,
                   FrameBandsFor(pointsPerColor, FrameWorkersFor(pointsPerColor))) {
   if (!FrameThreadsLeftToTheRun()) return;
+#if defined(__EMSCRIPTEN__)
+  // There the threads come from a pool of workers that gets an ended thread's worker back only
+  // when the main thread returns to its event loop, which it does not while the program runs:
+  // every reshape would spend a crew's worth of the pool, until a crew waited for ever for a
+  // thread that cannot start. The first rung, the choice from the cores and the count, holds.
+  return;
+#endif
   const ShapeLadder ladder = ShapesFor(pointsPerColor, UsableCores());
   if (ladder.rungs < 2) return;
   shaping_ = std::make_unique<Shaping>(ladder, Now());
