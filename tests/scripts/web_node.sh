@@ -33,8 +33,8 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-# Node 20's fetch would have the loader fetch the .wasm rather than read it.
-on_node() { timeout -s KILL 300 node --no-experimental-fetch "$@"; }
+# Plain node, as a user runs the tools (their loader keeps from node's fetch by itself).
+on_node() { timeout -s KILL 300 node "$@"; }
 pixels() { node "$source_dir/tests/scripts/lib/png_pixels.js" "$1" "$2"; }
 
 counts=(1 2.625 60 61 100)
