@@ -43,20 +43,14 @@ harness_name=helix16-arm64
 on_arm64() { timeout -s KILL 120 qemu-aarch64 -L / "$@"; }
 
 # --- The same bytes as this machine's. ---
+# shellcheck source=lib/frames_script.sh
+. "$(dirname "$0")/lib/frames_script.sh"
 counts=(1 2.625 60 61 100)
 frames=(1 400 2000)
 for count in "${counts[@]}"; do
   dir=$work/count-$count
   mkdir -p "$dir/native" "$dir/arm64"
-  {
-    echo "answer $count"
-    done_frames=0
-    for n in "${frames[@]}"; do
-      echo "frames $((n - done_frames))"
-      done_frames=$n
-      printf 'state %s.json\nattrs %s.raw\nview %s.png\n' "$n" "$n" "$n"
-    done
-  } > "$dir/script"
+  frames_script "$count" "${frames[@]}" > "$dir/script"
   (cd "$dir/native" && "$native/helix16-replay" ../script) ||
     { fail "count $count: this machine's replay tool failed"; continue; }
   (cd "$dir/arm64" && on_arm64 "$arm/helix16-replay" ../script) ||
